@@ -1,0 +1,60 @@
+#include "SysInit.hpp"
+
+#include "detail/Check.hpp"
+
+namespace SysInit {
+
+namespace {
+constinit const System::TProgramInfo* running = nullptr;
+constinit std::size_t startedUnits = 0;  // units whose start-up step has completed
+
+void Finalize(const System::TModuleInfo& module) noexcept {
+  if (module.Finalize == nullptr) return;
+  try {
+    module.Finalize();
+  } catch (...) {
+    System::ReportUncaught();
+  }
+}
+}  // namespace
+
+bool InitExe(const System::TProgramInfo& program) noexcept {
+  RUNTIME_CHECK(running == nullptr, "the program was started twice");
+  System::RegisterProgram(program);
+  running = &program;
+  try {
+    for (const System::TModuleInfo* unit : program.Units) {
+      if (unit->Initialize != nullptr) unit->Initialize();
+      ++startedUnits;
+    }
+  } catch (...) {
+    System::ReportUncaught();
+    return false;
+  }
+  return true;
+}
+
+void ShutdownExe() noexcept {
+  if (running == nullptr) return;
+  if (startedUnits == running->Units.size() && running->Module != nullptr) {
+    Finalize(*running->Module);
+  }
+  while (startedUnits > 0) Finalize(*running->Units[--startedUnits]);
+  running = nullptr;
+}
+
+int StartExe(const System::TProgramInfo& program, void (*body)()) noexcept {
+  if (InitExe(program)) {
+    try {
+      body();
+    } catch (...) {
+      System::ReportUncaught();
+    }
+  }
+  ShutdownExe();
+  return System::ExitCode;
+}
+
+constinit const System::TModuleInfo Module{"SysInit", nullptr, nullptr, {}};
+
+}  // namespace SysInit

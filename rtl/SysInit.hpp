@@ -1,0 +1,24 @@
+// SysInit: the program's start-up and shut-down.
+#pragma once
+
+#include "System.hpp"
+
+namespace SysInit {
+
+// Runs the program: records it, runs each unit's start-up step once in table order, runs `body`,
+// then runs the shut-down steps of the program's own module and of the started units, in reverse
+// order. An error that escapes a start-up step or the body is reported (System::ReportUncaught)
+// and ends the run with exit code 1: after a failed start-up step no further unit starts and the
+// body does not run. Returns System::ExitCode.
+int StartExe(const System::TProgramInfo& program, void (*body)()) noexcept;
+
+// The first half of StartExe, for hosts that run the body themselves (a fuzzer's driver): records
+// the program and starts its units. Returns false when a step failed, after reporting it.
+bool InitExe(const System::TProgramInfo& program) noexcept;
+// The second half: shuts down what InitExe started, in reverse order; reports what escapes.
+void ShutdownExe() noexcept;
+
+// The module record of SysInit.
+extern const System::TModuleInfo Module;
+
+}  // namespace SysInit

@@ -1,0 +1,327 @@
+#include "System.Rtti.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <unordered_map>
+
+#include "detail/Check.hpp"
+#include "detail/SysConst.hpp"
+
+namespace System::Rtti {
+
+using TypInfo::TInvokeSelf;
+
+namespace detail {
+[[gnu::noinline]] void RaiseTypeNotFound() {
+  throw ENotFound(SysConst::STypeNotFound, __builtin_return_address(0));
+}
+[[gnu::noinline]] void RaiseMethodNotFound() {
+  throw ENotFound(SysConst::SMethodNotFound, __builtin_return_address(0));
+}
+}  // namespace detail
+
+namespace {
+
+[[noreturn, gnu::noinline]] void RaiseParameterCountMismatch() {
+  throw EInvocationError(SysConst::SParameterCountMismatch, __builtin_return_address(0));
+}
+
+// `cls` is `ancestor` or one of its descendants; a nil class fits nothing.
+inline bool Fits(TClass cls, TClass ancestor) noexcept {
+  return cls == ancestor || (cls != nullptr && cls->InheritsFrom(ancestor));
+}
+
+// Equal but for the case of the letters A to Z.
+bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x == y) continue;
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// --- TValue ---
+
+bool TValue::TryCast(PTypeInfo target, TValue& out) const noexcept {
+  if (type_ == nullptr || target == nullptr) return false;
+  if (type_ == target) {
+    out = *this;
+    return true;
+  }
+  detail::TValueData data{};
+  switch (target->Kind) {
+    case TTypeKind::tkInteger:
+      if (type_->Kind != TTypeKind::tkInt64) return false;
+      if (data_.Int64Value < std::numeric_limits<Integer>::min() ||
+          data_.Int64Value > std::numeric_limits<Integer>::max()) {
+        return false;
+      }
+      data.Int32 = static_cast<Integer>(data_.Int64Value);
+      break;
+    case TTypeKind::tkInt64:
+      if (type_->Kind != TTypeKind::tkInteger) return false;
+      data.Int64Value = data_.Int32;
+      break;
+    case TTypeKind::tkFloat:
+      if (type_->Kind == TTypeKind::tkInteger) {
+        data.Float = data_.Int32;
+      } else if (type_->Kind == TTypeKind::tkInt64) {
+        // exact only: the double must convert back to the same integer
+        const auto d = static_cast<Double>(data_.Int64Value);
+        if (!(d < 0x1p63) || static_cast<Int64>(d) != data_.Int64Value) return false;
+        data.Float = d;
+      } else {
+        return false;
+      }
+      break;
+    case TTypeKind::tkClass:
+      if (type_->Kind != TTypeKind::tkClass) return false;
+      if (data_.Object == nullptr) {
+        out = TValue(target, data_);
+        return true;
+      }
+      if (!data_.Object->InheritsFrom(target->ClassType)) return false;
+      out = *this;  // an instance keeps its own class's record
+      return true;
+    case TTypeKind::tkClassRef:
+      if (type_->Kind != TTypeKind::tkClassRef) return false;
+      if (data_.Class != nullptr && !data_.Class->InheritsFrom(target->ClassType)) return false;
+      data.Class = data_.Class;
+      break;
+    case TTypeKind::tkEnumeration:
+    case TTypeKind::tkUnknown:
+      return false;
+  }
+  out = TValue(target, data);
+  return true;
+}
+
+TValue TValue::Cast(PTypeInfo target) const {
+  TValue out;
+  if (!TryCast(target, out)) SysUtils::RaiseInvalidCast();
+  return out;
+}
+
+// --- the index of recorded types ---
+
+// Every type of the recorded program, and every type that those reach (parents, parameter and
+// result types), built once and never changed.
+class TRttiPool {
+ public:
+  static const TRttiPool& Instance() {
+    static const TRttiPool pool;
+    return pool;
+  }
+
+  const TRttiType* Find(std::string_view qualifiedName) const noexcept {
+    const auto it = std::lower_bound(
+        byName_.begin(), byName_.end(), qualifiedName,
+        [](const TRttiType* type, std::string_view name) { return type->QualifiedName() < name; });
+    return it != byName_.end() && (*it)->QualifiedName() == qualifiedName ? *it : nullptr;
+  }
+
+  const TRttiType* Get(PTypeInfo handle) const noexcept {
+    const auto it = byHandle_.find(handle);
+    return it != byHandle_.end() ? it->second : nullptr;
+  }
+
+  const std::vector<const TRttiType*>& Types() const noexcept { return byName_; }
+
+ private:
+  TRttiPool() {
+    const TProgramInfo* program = RecordedProgram();
+    RUNTIME_CHECK(program != nullptr, "reflection was used before the program started");
+    std::vector<PTypeInfo> pending;
+    const auto addModule = [&pending](const TModuleInfo* module) {
+      if (module != nullptr) pending.insert(pending.end(), module->Types.begin(), module->Types.end());
+    };
+    for (const TModuleInfo* unit : program->Units) addModule(unit);
+    addModule(program->Module);
+
+    // every reachable type once, in the order found
+    std::vector<PTypeInfo> order;
+    while (!pending.empty()) {
+      const PTypeInfo type = pending.back();
+      pending.pop_back();
+      if (type == nullptr || byHandle_.contains(type)) continue;
+      byHandle_.emplace(type, nullptr);
+      order.push_back(type);
+      if (type->ClassType == nullptr) continue;
+      const TClass cls = type->ClassType;
+      if (type->Kind == TTypeKind::tkClassRef) {
+        pending.push_back(cls->TypeInfo);
+        continue;
+      }
+      if (cls->Parent != nullptr) pending.push_back(cls->Parent->TypeInfo);
+      for (const TMethodRecord& method : std::span(cls->Methods, cls->MethodCount)) {
+        pending.push_back(method.ResultType);
+        pending.insert(pending.end(), method.ParamTypes, method.ParamTypes + method.ParamCount);
+      }
+    }
+
+    for (const PTypeInfo type : order) {
+      std::string name;
+      name.reserve(type->UnitName.size() + 1 + type->Name.size());
+      name.append(type->UnitName).append(".").append(type->Name);
+      std::unique_ptr<TRttiType> object =
+          type->Kind == TTypeKind::tkClass
+              ? std::make_unique<TRttiInstanceType>(type, std::move(name))
+              : std::make_unique<TRttiType>(type, std::move(name));
+      byHandle_[type] = object.get();
+      owned_.push_back(std::move(object));
+    }
+
+    for (const auto& object : owned_) {
+      if (!object->IsInstance()) continue;
+      auto& instanceType = static_cast<TRttiInstanceType&>(*object);
+      const TClass cls = instanceType.MetaclassType();
+      if (cls->Parent != nullptr) {
+        instanceType.base_ = static_cast<const TRttiInstanceType*>(Get(cls->Parent->TypeInfo));
+      }
+      instanceType.methods_.reserve(cls->MethodCount);
+      for (const TMethodRecord& method : std::span(cls->Methods, cls->MethodCount)) {
+        std::vector<TRttiParameter> parameters;
+        parameters.reserve(method.ParamCount);
+        for (std::size_t i = 0; i < method.ParamCount; ++i) {
+          parameters.emplace_back(method.ParamNames[i], Get(method.ParamTypes[i]));
+        }
+        instanceType.methods_.emplace_back(method, instanceType,
+                                           method.ResultType ? Get(method.ResultType) : nullptr,
+                                           std::move(parameters));
+      }
+    }
+
+    for (const auto& object : owned_) byName_.push_back(object.get());
+    std::sort(byName_.begin(), byName_.end(), [](const TRttiType* a, const TRttiType* b) {
+      return a->QualifiedName() < b->QualifiedName();
+    });
+    const auto duplicate = std::adjacent_find(
+        byName_.begin(), byName_.end(), [](const TRttiType* a, const TRttiType* b) {
+          return a->QualifiedName() == b->QualifiedName();
+        });
+    RUNTIME_CHECK(duplicate == byName_.end(), "two type records share a qualified name");
+  }
+
+  std::vector<std::unique_ptr<TRttiType>> owned_;
+  std::unordered_map<PTypeInfo, const TRttiType*> byHandle_;
+  std::vector<const TRttiType*> byName_;  // sorted by qualified name
+};
+
+// --- types ---
+
+const TRttiInstanceType* TRttiType::AsInstance() const {
+  if (!IsInstance()) SysUtils::RaiseInvalidCast();
+  return static_cast<const TRttiInstanceType*>(this);
+}
+
+TLookup<const TRttiMethod> TRttiType::GetMethod(std::string_view name) const noexcept {
+  if (!IsInstance()) return {};
+  for (auto* type = static_cast<const TRttiInstanceType*>(this); type != nullptr;
+       type = type->BaseType()) {
+    for (const TRttiMethod& method : type->GetDeclaredMethods()) {
+      if (SameTextAscii(method.Name(), name)) return &method;
+    }
+  }
+  return {};
+}
+
+std::vector<const TRttiMethod*> TRttiType::GetMethods() const {
+  std::vector<const TRttiMethod*> methods;
+  if (!IsInstance()) return methods;
+  for (auto* type = static_cast<const TRttiInstanceType*>(this); type != nullptr;
+       type = type->BaseType()) {
+    for (const TRttiMethod& method : type->GetDeclaredMethods()) methods.push_back(&method);
+  }
+  return methods;
+}
+
+// --- methods ---
+
+TRttiMethod::TRttiMethod(const TMethodRecord& record, const TRttiInstanceType& parent,
+                         const TRttiType* returnType,
+                         std::vector<TRttiParameter> parameters) noexcept
+    : paramCount_(record.ParamCount),
+      paramTypes_(record.ParamTypes),
+      owner_(parent.MetaclassType()),
+      invoker_(record.Invoker),
+      code_(record.Code),
+      needsInstance_(record.Kind != TypInfo::TMethodKind::mkConstructor),
+      record_(&record),
+      parent_(&parent),
+      returnType_(returnType),
+      parameters_(std::move(parameters)) {}
+
+TValue TRttiMethod::Invoke(TObject* instance, std::span<const TValue> args) const {
+  if (args.size() != paramCount_) [[unlikely]]
+    RaiseParameterCountMismatch();
+  if (!needsInstance_ || instance == nullptr || !Fits(instance->ClassType(), owner_)) [[unlikely]]
+    SysUtils::RaiseInvalidCast();
+  const TInvokeSelf self{.Instance = instance};
+  for (std::size_t i = 0; i < paramCount_; ++i) {
+    if (args[i].TypeInfo() != paramTypes_[i]) [[unlikely]]
+      return InvokeConverted(self, args);
+  }
+  return invoker_(code_, self, args.data());
+}
+
+TValue TRttiMethod::Invoke(TClass classRef, std::span<const TValue> args) const {
+  if (args.size() != paramCount_) [[unlikely]]
+    RaiseParameterCountMismatch();
+  if (needsInstance_ || !Fits(classRef, owner_)) [[unlikely]]
+    SysUtils::RaiseInvalidCast();
+  const TInvokeSelf self{.Class = classRef};
+  for (std::size_t i = 0; i < paramCount_; ++i) {
+    if (args[i].TypeInfo() != paramTypes_[i]) [[unlikely]]
+      return InvokeConverted(self, args);
+  }
+  return invoker_(code_, self, args.data());
+}
+
+TValue TRttiMethod::Invoke(const TValue& receiver, std::span<const TValue> args) const {
+  switch (receiver.Kind()) {
+    case TTypeKind::tkClass:
+      return Invoke(receiver.AsObject(), args);
+    case TTypeKind::tkClassRef:
+      return Invoke(receiver.AsClass(), args);
+    default:
+      if (args.size() != paramCount_) RaiseParameterCountMismatch();
+      SysUtils::RaiseInvalidCast();
+  }
+}
+
+// Cold path: at least one argument is not of its parameter's exact type.
+[[gnu::noinline]] TValue TRttiMethod::InvokeConverted(TInvokeSelf self,
+                                                      std::span<const TValue> args) const {
+  TValue converted[detail::kMaxParams];
+  for (std::size_t i = 0; i < paramCount_; ++i) {
+    if (!args[i].TryCast(paramTypes_[i], converted[i])) SysUtils::RaiseInvalidCast();
+  }
+  return invoker_(code_, self, converted);
+}
+
+// --- the context ---
+
+TLookup<const TRttiType> TRttiContext::FindType(std::string_view qualifiedName) const {
+  return TRttiPool::Instance().Find(qualifiedName);
+}
+
+TLookup<const TRttiType> TRttiContext::GetType(PTypeInfo handle) const {
+  return TRttiPool::Instance().Get(handle);
+}
+
+std::vector<const TRttiType*> TRttiContext::GetTypes() const {
+  return TRttiPool::Instance().Types();
+}
+
+constinit const TModuleInfo Module{"System.Rtti", nullptr, nullptr, {}};
+
+}  // namespace System::Rtti

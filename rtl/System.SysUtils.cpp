@@ -1,0 +1,134 @@
+#include "System.SysUtils.hpp"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <typeinfo>
+
+#include "detail/SysConst.hpp"
+#include "detail/Write.hpp"
+
+namespace System::SysUtils {
+
+// Not inlined, so that the return address is the raise site.
+[[gnu::noinline]] Exception::Exception(std::string_view message)
+    : message_(message), address_(__builtin_return_address(0)) {}
+
+Exception::Exception(std::string_view message, const void* address)
+    : message_(message), address_(address) {}
+
+[[gnu::noinline]] void RaiseInvalidCast() {
+  throw EInvalidCast(SysConst::SInvalidCast, __builtin_return_address(0));
+}
+
+std::string ExceptionClassName(const std::type_info& type, bool platformError) {
+  int status = 0;
+  const std::unique_ptr<char, decltype(&std::free)> demangled(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+  std::string name = status == 0 && demangled ? demangled.get() : type.name();
+  if (platformError) {
+    // the platform's errors are known by their bare names
+    if (const auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
+  }
+  return name;
+}
+
+namespace {
+
+// Fills "%s", "%s" and "%p" of the report's first line in turn.
+void FormatFirstLine(detail::TLineBuffer& out, std::string_view format, std::string_view className,
+                     std::string_view moduleName, std::uintptr_t offset) {
+  const std::string_view strings[] = {className, moduleName};
+  std::size_t nextString = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size()) {
+      const char spec = format[i + 1];
+      if (spec == 's' && nextString < std::size(strings)) {
+        out.Append(strings[nextString++]);
+        ++i;
+        continue;
+      }
+      if (spec == 'p') {
+        out.AppendHex8(offset);
+        ++i;
+        continue;
+      }
+    }
+    out.Append(format.substr(i, 1));
+  }
+}
+
+// The file name of the module that holds `address`, and the address as an offset within it.
+struct TModuleAddress {
+  std::string_view FileName;
+  std::uintptr_t Offset;
+};
+
+TModuleAddress LocateAddress(const void* address) {
+  Dl_info info{};
+  if (address != nullptr && dladdr(address, &info) != 0 && info.dli_fname != nullptr &&
+      info.dli_fname[0] != '\0') {
+    std::string_view path = info.dli_fname;
+    if (const auto slash = path.rfind('/'); slash != std::string_view::npos) {
+      path.remove_prefix(slash + 1);
+    }
+    return {path, reinterpret_cast<std::uintptr_t>(address) -
+                      reinterpret_cast<std::uintptr_t>(info.dli_fbase)};
+  }
+  // an error raised at an unknown address is put down to the program itself
+  return {program_invocation_short_name, 0};
+}
+
+void WriteReport(std::string_view className, const void* address, std::string_view message,
+                 bool hasMessageLine) noexcept {
+  const TModuleAddress where = LocateAddress(address);
+  detail::TLineBuffer line;
+  FormatFirstLine(line, SysConst::SExceptionReport, className, where.FileName, where.Offset);
+  line.Append("\r\n");
+  if (hasMessageLine && !message.empty()) {
+    line.Append(message);
+    if (message.back() != '.') line.Append(".");
+  }
+  line.Append("\r\n\r\n");
+  line.WriteTo(STDERR_FILENO);
+}
+
+void InstallReport() { ExceptProc = &ShowExceptionReport; }
+
+}  // namespace
+
+void ShowExceptionReport() noexcept {
+  // flush first: buffered output would land after the report
+  Output.Flush();
+  ExitCode = 1;
+  try {
+    throw;
+  } catch (const Exception& e) {
+    std::string name;
+    try {
+      name = ExceptionClassName(typeid(e), true);
+    } catch (...) {
+      name = "Exception";
+    }
+    WriteReport(name, e.ExceptAddr(), e.Message(), true);
+  } catch (...) {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    std::string name;
+    try {
+      name = type != nullptr ? ExceptionClassName(*type, false) : "unknown";
+    } catch (...) {
+      name = "unknown";
+    }
+    WriteReport(name, nullptr, {}, false);
+  }
+}
+
+constinit const TModuleInfo Module{"System.SysUtils", &InstallReport, nullptr, {}};
+
+}  // namespace System::SysUtils

@@ -1,0 +1,95 @@
+// System.TypInfo: type records and method records. Plain constant data, defined with constant
+// initialisation, so that every record exists from the moment the program is loaded.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "System.hpp"
+
+namespace System::Rtti {
+class TValue;
+}
+
+namespace System::TypInfo {
+
+using System::PTypeInfo;
+using System::TTypeInfo;
+using System::TTypeKind;
+
+enum class TMethodKind : std::uint8_t { mkProcedure, mkFunction, mkConstructor };
+enum class TCallConv : std::uint8_t { ccReg };  // the C++ ABI's member-function convention
+enum class TDispatchKind : std::uint8_t { dkStatic };
+enum class TMemberVisibility : std::uint8_t { mvPrivate, mvProtected, mvPublic, mvPublished };
+
+// The receiver of a call: the instance for a method, the class reference for a constructor.
+union TInvokeSelf {
+  TObject* Instance;
+  TClass Class;
+};
+
+// Calls a code entry with the receiver and already checked and converted arguments, and boxes the
+// result. One per signature; `code` points at the entry pointer of the method record.
+using TInvoker = Rtti::TValue (*)(const void* code, TInvokeSelf self, const Rtti::TValue* args);
+
+// A method record. The parameter lists leave the receiver out.
+struct TMethodRecord {
+  std::string_view Name;
+  TMethodKind Kind;
+  TCallConv CallConv;
+  TDispatchKind Dispatch;
+  TMemberVisibility Visibility;
+  std::uint8_t ParamCount;
+  const PTypeInfo* ParamTypes;
+  const std::string_view* ParamNames;
+  PTypeInfo ResultType;  // nullptr for a procedure
+  const void* Code;      // the address of the entry pointer, typed as the signature says
+  TInvoker Invoker;
+  CodePointer (*EraseCode)(const void* code) noexcept;  // the entry with its type erased
+};
+
+// The built-in types' records, declared by System. TypeInfo<T>() maps a C++ type onto them.
+extern const TTypeInfo IntegerType;
+extern const TTypeInfo Int64Type;
+extern const TTypeInfo BooleanType;
+extern const TTypeInfo DoubleType;
+extern const TTypeInfo TClassType;  // "class of TObject"
+
+template <class T>
+struct TTypeOf;  // undefined: T cannot be put on record
+template <>
+struct TTypeOf<Integer> {
+  static constexpr PTypeInfo Value = &IntegerType;
+};
+template <>
+struct TTypeOf<Int64> {
+  static constexpr PTypeInfo Value = &Int64Type;
+};
+template <>
+struct TTypeOf<Boolean> {
+  static constexpr PTypeInfo Value = &BooleanType;
+};
+template <>
+struct TTypeOf<Double> {
+  static constexpr PTypeInfo Value = &DoubleType;
+};
+template <>
+struct TTypeOf<TClass> {
+  static constexpr PTypeInfo Value = &TClassType;
+};
+template <class T>
+struct TTypeOf<T*> {
+  static_assert(ClassDefinition<T> != nullptr, "pointer to a class that is not on record");
+  static constexpr PTypeInfo Value = &ClassDefinition<T>->Type;
+};
+
+// The type record of T: one of the built-in types, or a pointer to a class on record.
+template <class T>
+constexpr PTypeInfo TypeInfo() noexcept {
+  return TTypeOf<T>::Value;
+}
+
+// The module record of System.TypInfo.
+extern const TModuleInfo Module;
+
+}  // namespace System::TypInfo

@@ -1,0 +1,173 @@
+#include "System.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "System.TypInfo.hpp"
+#include "detail/Check.hpp"
+#include "detail/SysConst.hpp"
+#include "detail/Write.hpp"
+
+namespace System {
+
+std::string_view TClassRecord::ClassName() const noexcept { return TypeInfo->Name; }
+
+TObject* TClassRecord::Create() const {
+  TObject* instance = NewInstanceFn();
+  instance->class_ = this;
+  return instance;
+}
+
+PTypeInfo TObject::ClassInfo() const noexcept {
+  return class_ != nullptr ? class_->TypeInfo : nullptr;
+}
+
+std::string_view TObject::ClassName() const noexcept {
+  return class_ != nullptr ? class_->ClassName() : std::string_view{};
+}
+
+void TObject::Free() noexcept {
+  if (class_ != nullptr) class_->FreeInstanceFn(this);
+}
+
+namespace {
+constinit std::atomic<const TProgramInfo*> recordedProgram{nullptr};
+}  // namespace
+
+void RegisterProgram(const TProgramInfo& program) noexcept {
+  const TProgramInfo* expected = nullptr;
+  const bool first = recordedProgram.compare_exchange_strong(expected, &program);
+  RUNTIME_CHECK(first || expected == &program, "a second program was recorded");
+}
+
+const TProgramInfo* RecordedProgram() noexcept {
+  return recordedProgram.load(std::memory_order_acquire);
+}
+
+constinit bool IsConsole = false;
+constinit int ExitCode = 0;
+constinit TExceptProc ExceptProc = nullptr;
+constinit TTextOutput Output{STDOUT_FILENO};
+
+void ReportUncaught() noexcept {
+  if (ExceptProc != nullptr) {
+    ExceptProc();
+    return;
+  }
+  Output.Flush();
+  ExitCode = 1;
+  detail::TLineBuffer line;
+  const std::string_view format = SysConst::SRuntimeError;
+  const auto p = format.find("%p");
+  line.Append(format.substr(0, p));
+  line.AppendHex8(0);
+  line.Append(format.substr(p + 2));
+  line.Append("\r\n");
+  line.WriteTo(STDERR_FILENO);
+}
+
+// --- console output ---
+
+bool TTextOutput::IsTerminal() noexcept {
+  if (mode_ == TMode::kUnknown) mode_ = isatty(fd_) != 0 ? TMode::kTerminal : TMode::kBuffered;
+  return mode_ == TMode::kTerminal;
+}
+
+void TTextOutput::WriteOut(const char* data, std::size_t size) noexcept {
+  // unchecked: a failed write leaves the program as it was
+  static_cast<void>(detail::WriteAll(fd_, data, size));
+}
+
+void TTextOutput::Write(std::string_view text) noexcept {
+  IsTerminal();
+  while (!text.empty()) {
+    const std::size_t n = std::min(text.size(), kBufferSize - used_);
+    std::memcpy(buffer_ + used_, text.data(), n);
+    used_ += n;
+    text.remove_prefix(n);
+    if (used_ == kBufferSize) Flush();
+  }
+}
+
+void TTextOutput::Write(Int64 value) noexcept {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  Write(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+void TTextOutput::Writeln() noexcept {
+  Write("\r\n");
+  if (IsTerminal()) Flush();
+}
+
+void TTextOutput::Flush() noexcept {
+  if (used_ == 0) return;
+  WriteOut(buffer_, used_);
+  used_ = 0;
+}
+
+namespace {
+
+void Initialize() {
+  // a closed pipe must fail the write, not end the process
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void Finalize() { Output.Flush(); }
+
+constexpr PTypeInfo kTypes[] = {&TypInfo::IntegerType, &TypInfo::Int64Type,
+                                &TypInfo::BooleanType, &TypInfo::DoubleType,
+                                &TypInfo::TClassType,  &TObjectDefinition.Type};
+
+}  // namespace
+
+constinit const TModuleInfo Module{"System", &Initialize, &Finalize, kTypes};
+
+// --- helpers shared inside the library ---
+
+namespace detail {
+
+bool WriteAll(int fd, const char* data, std::size_t size) noexcept {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+void TLineBuffer::Append(std::string_view text) noexcept {
+  const std::size_t n = std::min(text.size(), sizeof data_ - size_);
+  std::memcpy(data_ + size_, text.data(), n);
+  size_ += n;
+}
+
+void TLineBuffer::AppendHex8(std::uintptr_t value) noexcept {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char hex[8];
+  for (int i = 7; i >= 0; --i) {
+    hex[i] = kDigits[value & 0xF];
+    value >>= 4;
+  }
+  Append(std::string_view(hex, sizeof hex));
+}
+
+void CheckFailed(const char* file, int line, const char* condition, const char* what) noexcept {
+  std::fprintf(stderr, "%s:%d: check failed: %s (%s)\n", file, line, condition, what);
+  std::abort();
+}
+
+}  // namespace detail
+
+}  // namespace System

@@ -1,0 +1,17 @@
+// The platform's message texts, kept together in one place.
+#pragma once
+
+#include <string_view>
+
+namespace System::SysConst {
+
+inline constexpr std::string_view SInvalidCast = "Invalid class typecast";
+inline constexpr std::string_view SParameterCountMismatch = "Parameter count mismatch";
+inline constexpr std::string_view STypeNotFound = "Type not found";
+inline constexpr std::string_view SMethodNotFound = "Method not found";
+// The first line of the error report: class name, module file name, address in the module.
+inline constexpr std::string_view SExceptionReport = "Exception %s in module %s at %p.";
+// Written when an error escapes before System.SysUtils has installed the report.
+inline constexpr std::string_view SRuntimeError = "Runtime error 217 at %p";
+
+}  // namespace System::SysConst

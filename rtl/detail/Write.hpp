@@ -1,0 +1,28 @@
+// Unchecked writes to file descriptors, shared by console output and the error report.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace System::detail {
+
+// Writes all of `data` unless the descriptor fails; retries interrupted and partial writes.
+// Returns false when a write failed, after which the rest is dropped.
+bool WriteAll(int fd, const char* data, std::size_t size) noexcept;
+
+// A fixed line buffer for the error report: no heap, so that it works when memory has run out.
+// Text past its capacity is cut off.
+class TLineBuffer {
+ public:
+  void Append(std::string_view text) noexcept;
+  void AppendHex8(std::uintptr_t value) noexcept;  // eight upper-case hexadecimal digits
+  void WriteTo(int fd) const noexcept { WriteAll(fd, data_, size_); }
+  std::string_view View() const noexcept { return {data_, size_}; }
+
+ private:
+  char data_[1024];
+  std::size_t size_ = 0;
+};
+
+}  // namespace System::detail
