@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AllocationCounter.hpp"
+#include "CoolUnit.hpp"
+#include "System.Rtti.hpp"
+#include "TestUnit.hpp"
+
+namespace {
+
+using System::Int64;
+using System::Integer;
+using System::TClass;
+using System::TObject;
+using System::Rtti::EInvalidCast;
+using System::Rtti::EInvocationError;
+using System::Rtti::ENotFound;
+using System::Rtti::TRttiContext;
+using System::Rtti::TRttiInstanceType;
+using System::Rtti::TRttiMethod;
+using System::Rtti::TValue;
+
+const TRttiInstanceType* TypeNamed(std::string_view name) {
+  return TRttiContext::Create().FindType(name)->AsInstance();
+}
+
+template <class E>
+std::string MessageOf(auto&& call) {
+  try {
+    call();
+  } catch (const E& e) {
+    return e.Message();
+  }
+  return "(nothing raised)";
+}
+
+TEST(FindTypeTest, MatchesTheQualifiedNameExactly) {
+  const TRttiContext context = TRttiContext::Create();
+  struct Case {
+    const char* name;
+    bool found;
+  };
+  const Case cases[] = {
+      {"CoolUnit.TCoolClass", true}, {"coolunit.tcoolclass", false}, {"CoolUnit.TCOOLCLASS", false},
+      {"TCoolClass", false},         {"CoolUnit.TCoolClass ", false}, {"CoolUnit", false},
+      {"", false},                   {"System.TObject", true},        {"System.Integer", true},
+      {"TestUnit.TPuppy", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto type = context.FindType(c.name);
+    ASSERT_EQ(static_cast<bool>(type), c.found);
+    if (c.found) {
+      EXPECT_EQ(type->QualifiedName(), c.name);
+    }
+  }
+  // an embedded NUL is part of the name, not its end
+  EXPECT_FALSE(context.FindType(std::string_view("CoolUnit.TCoolClass\0", 20)));
+}
+
+TEST(FindTypeTest, TheClassIsOnRecordAsPartOneSaysIt) {
+  const TRttiInstanceType* cool = TypeNamed("CoolUnit.TCoolClass");
+  EXPECT_EQ(cool->Name(), "TCoolClass");
+  EXPECT_EQ(cool->DeclaringUnitName(), "CoolUnit");
+  EXPECT_EQ(cool->MetaclassType(), System::ClassRef<CoolUnit::TCoolClass>);
+  EXPECT_EQ(cool->BaseType(), TypeNamed("System.TObject"));
+  ASSERT_EQ(cool->GetDeclaredMethods().size(), 1U);
+  // a type that is not a class has no instance view
+  EXPECT_THROW(TRttiContext::Create().FindType("System.Integer")->AsInstance(), EInvalidCast);
+  EXPECT_FALSE(TRttiContext::Create().FindType("System.Integer")->GetMethod("Create"));
+  EXPECT_EQ(sizeof(CoolUnit::TCoolClass), sizeof(TObject));
+}
+
+TEST(GetMethodTest, SearchesOwnRecordsThenAncestorsNearestFirst) {
+  struct Case {
+    const char* type;
+    const char* name;
+    const char* expectedOwner;  // nullptr: no method
+    const char* expectedName;
+  };
+  const Case cases[] = {
+      {"CoolUnit.TCoolClass", "Foo", "TCoolClass", "Foo"},
+      {"CoolUnit.TCoolClass", "fOO", "TCoolClass", "Foo"},
+      {"CoolUnit.TCoolClass", "Create", "TObject", "Create"},
+      {"CoolUnit.TCoolClass", "CREATE", "TObject", "Create"},
+      {"CoolUnit.TCoolClass", "Fo", nullptr, nullptr},
+      {"CoolUnit.TCoolClass", "Foo ", nullptr, nullptr},
+      {"CoolUnit.TCoolClass", "", nullptr, nullptr},
+      {"CoolUnit.TCoolClass", "Speak", nullptr, nullptr},
+      {"TestUnit.TAnimal", "SPEAK", "TAnimal", "Speak"},
+      {"TestUnit.TDog", "Speak", "TDog", "speak"},  // own records first; first match wins
+      {"TestUnit.TPuppy", "Speak", "TDog", "speak"},  // nearest ancestor first
+      {"TestUnit.TPuppy", "legs", "TAnimal", "Legs"},
+      {"TestUnit.TPuppy", "classtype", "TObject", "ClassType"},
+      {"TestUnit.TAnimal", "Caf\xC3\xA9", "TAnimal", "Caf\xC3\xA9"},
+      {"TestUnit.TAnimal", "CAF\xC3\x89", nullptr, nullptr},  // only A to Z fold
+      {"TestUnit.TAnimal", "Spe@k", nullptr, nullptr},       // '@' is not 'A' - 1 folded
+      {"TestUnit.TAnimal", "Sp\x85" "ak", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.name);
+    const auto method = TypeNamed(c.type)->GetMethod(c.name);
+    ASSERT_EQ(static_cast<bool>(method), c.expectedOwner != nullptr);
+    if (!method) continue;
+    EXPECT_EQ(method->Parent()->Name(), c.expectedOwner);
+    EXPECT_EQ(method->Name(), c.expectedName);
+  }
+}
+
+TEST(GetMethodTest, TObjectRecordsStartWithCreate) {
+  std::vector<std::string> names;
+  for (const TRttiMethod* m : TypeNamed("CoolUnit.TCoolClass")->GetMethods()) {
+    names.emplace_back(m->Name());
+  }
+  const std::vector<std::string> expected = {"Foo", "Create", "ClassType", "InheritsFrom"};
+  EXPECT_EQ(names, expected);
+  const auto create = TypeNamed("System.TObject")->GetMethod("Create");
+  EXPECT_TRUE(create->IsConstructor());
+  EXPECT_EQ(create->MethodKind(), System::TypInfo::TMethodKind::mkConstructor);
+  EXPECT_TRUE(create->GetParameters().empty());
+}
+
+TEST(LookupTest, UsingAMissingRecordRaisesNotFound) {
+  const TRttiContext context = TRttiContext::Create();
+  EXPECT_EQ(MessageOf<ENotFound>([&] { context.FindType("CoolUnit.TNoSuchClass")->AsInstance(); }),
+            "Type not found");
+  const auto missing = TypeNamed("CoolUnit.TCoolClass")->GetMethod("Bar");
+  EXPECT_EQ(missing.Get(), nullptr);
+  EXPECT_EQ(MessageOf<ENotFound>([&] { missing->Invoke(TClass{}, {}); }), "Method not found");
+}
+
+TEST(CreateTest, BuildsAnInstanceOfExactlyTheGivenClass) {
+  const auto create = TypeNamed("CoolUnit.TCoolClass")->GetMethod("Create");
+  for (const TClass cls : {System::ClassRef<CoolUnit::TCoolClass>, System::ClassRef<TObject>,
+                           System::ClassRef<TestUnit::TPuppy>}) {
+    SCOPED_TRACE(std::string(cls->ClassName()));
+    const TValue made = create->Invoke(cls, {});
+    TObject* instance = made.AsObject();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->ClassType(), cls);
+    EXPECT_EQ(made.TypeInfo(), cls->ClassInfo());
+    instance->Free();
+  }
+}
+
+// The fixture for Invoke: one instance of each test class, built through its class reference.
+class InvokeTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (TObject* o : {static_cast<TObject*>(cool), static_cast<TObject*>(animal),
+                       static_cast<TObject*>(dog), static_cast<TObject*>(stone)}) {
+      o->Free();
+    }
+  }
+  const TRttiMethod& Method(const char* type, const char* name) {
+    return *TypeNamed(type)->GetMethod(name);
+  }
+  CoolUnit::TCoolClass* cool = System::New<CoolUnit::TCoolClass>();
+  TestUnit::TAnimal* animal = System::New<TestUnit::TAnimal>();
+  TestUnit::TDog* dog = System::New<TestUnit::TDog>();
+  TestUnit::TStone* stone = System::New<TestUnit::TStone>();
+};
+
+TEST_F(InvokeTest, CallsThroughTheRecordsWithConversions) {
+  const TValue i7 = TValue::From<Integer>(7);
+  EXPECT_EQ(Method("CoolUnit.TCoolClass", "Foo").Invoke(cool, {i7, i7}).AsInteger(), 14);
+  EXPECT_EQ(Method("TestUnit.TDog", "Fetch").Invoke(dog, {i7}).AsInteger(), 70);
+  // an Int64 that fits, for an Integer parameter
+  EXPECT_EQ(Method("TestUnit.TDog", "Fetch").Invoke(dog, {TValue::From<System::Int64>(3)}).AsInteger(), 30);
+  // Integer widened to Int64 and to Double
+  EXPECT_EQ(Method("TestUnit.TAnimal", "EchoInt64").Invoke(dog, {i7}).AsInt64(), 7);
+  EXPECT_EQ(Method("TestUnit.TAnimal", "EchoDouble").Invoke(dog, {i7}).AsDouble(), 7.0);
+  EXPECT_TRUE(Method("TestUnit.TAnimal", "EchoBoolean").Invoke(dog, {TValue::From(true)}).AsBoolean());
+  // a descendant for a class parameter; the result is boxed with the object's own class
+  const TValue echoed =
+      Method("TestUnit.TAnimal", "EchoAnimal").Invoke(dog, {TValue::From<TObject*>(dog)});
+  EXPECT_EQ(echoed.AsObject(), dog);
+  EXPECT_EQ(echoed.TypeInfo(), &TestUnit::TDogDefinition.Type);
+  EXPECT_EQ(Method("TestUnit.TAnimal", "EchoAnimal")
+                .Invoke(dog, {TValue::From<TestUnit::TStone*>(nullptr)})
+                .AsObject(),
+            nullptr);
+  const TClass puppy = System::ClassRef<TestUnit::TPuppy>;
+  EXPECT_EQ(Method("TestUnit.TAnimal", "EchoClass").Invoke(dog, {TValue::From(puppy)}).AsClass(),
+            puppy);
+  // inherited methods take instances of descendants
+  EXPECT_EQ(Method("TestUnit.TPuppy", "Legs").Invoke(dog, {}).AsInteger(), 4);
+  EXPECT_EQ(Method("CoolUnit.TCoolClass", "ClassType").Invoke(cool, {}).AsClass(),
+            System::ClassRef<CoolUnit::TCoolClass>);
+  EXPECT_TRUE(Method("TestUnit.TDog", "InheritsFrom")
+                  .Invoke(dog, {TValue::From(System::ClassRef<TestUnit::TAnimal>)})
+                  .AsBoolean());
+  // a procedure runs and gives an empty result
+  EXPECT_TRUE(Method("TestUnit.TAnimal", "Noop").Invoke(dog, {}).IsEmpty());
+  EXPECT_EQ(dog->calls, 1);
+  std::vector<TValue> nine;
+  for (Integer i = 1; i <= 9; ++i) nine.push_back(TValue::From(i));
+  EXPECT_EQ(Method("TestUnit.TAnimal", "Sum9").Invoke(dog, nine).AsInteger(), 45);
+  // the receiver may also come boxed
+  EXPECT_EQ(Method("CoolUnit.TCoolClass", "Foo")
+                .Invoke(TValue::From<TObject*>(cool), std::vector<TValue>{i7, i7})
+                .AsInteger(),
+            14);
+}
+
+// Every check Invoke makes, one row each: what is wrong, and the error it must give.
+TEST_F(InvokeTest, RejectsWhatDoesNotFit) {
+  const TValue one = TValue::From<Integer>(1);
+  const TValue big = TValue::From<System::Int64>(Int64{1} << 32);
+  TObject plain;  // built without its class reference: it has no class
+  const auto& foo = Method("CoolUnit.TCoolClass", "Foo");
+  const auto& create = Method("CoolUnit.TCoolClass", "Create");
+  const auto& echoAnimal = Method("TestUnit.TAnimal", "EchoAnimal");
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    bool countMismatch;  // EInvocationError; otherwise EInvalidCast
+  };
+  const Case cases[] = {
+      {"no arguments", [&] { foo.Invoke(cool, {}); }, true},
+      {"one argument", [&] { foo.Invoke(cool, {one}); }, true},
+      {"three arguments", [&] { foo.Invoke(cool, {one, one, one}); }, true},
+      {"count before receiver", [&] { foo.Invoke(static_cast<TObject*>(nullptr), {one}); }, true},
+      {"arguments to a constructor", [&] { create.Invoke(System::ClassRef<TObject>, {one}); }, true},
+      {"instance of another class", [&] { foo.Invoke(stone, {one, one}); }, false},
+      {"instance of an ancestor", [&] { Method("TestUnit.TDog", "Fetch").Invoke(animal, {one}); }, false},
+      {"nil instance", [&] { foo.Invoke(static_cast<TObject*>(nullptr), {one, one}); }, false},
+      {"instance with no class", [&] { foo.Invoke(&plain, {one, one}); }, false},
+      {"class reference for a method", [&] { foo.Invoke(System::ClassRef<CoolUnit::TCoolClass>, {one, one}); }, false},
+      {"instance for a constructor", [&] { create.Invoke(cool, {}); }, false},
+      {"nil class for a constructor", [&] { create.Invoke(TClass{}, {}); }, false},
+      {"boxed Integer as receiver", [&] { foo.Invoke(one, std::vector<TValue>{one, one}); }, false},
+      {"empty receiver", [&] { foo.Invoke(TValue(), std::vector<TValue>{one, one}); }, false},
+      {"empty argument", [&] { foo.Invoke(cool, {one, TValue()}); }, false},
+      {"Boolean argument", [&] { foo.Invoke(cool, {one, TValue::From(true)}); }, false},
+      {"Int64 out of range", [&] { foo.Invoke(cool, {big, one}); }, false},
+      {"Double argument", [&] { foo.Invoke(cool, {TValue::From(1.0), one}); }, false},
+      {"object of another branch", [&] { echoAnimal.Invoke(dog, {TValue::From<TObject*>(stone)}); }, false},
+      {"class reference for an object", [&] { echoAnimal.Invoke(dog, {TValue::From(System::ClassRef<TestUnit::TDog>)}); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.countMismatch) {
+      EXPECT_EQ(MessageOf<EInvocationError>(c.call), "Parameter count mismatch");
+    } else {
+      EXPECT_EQ(MessageOf<EInvalidCast>(c.call), "Invalid class typecast");
+    }
+  }
+}
+
+TEST_F(InvokeTest, AllocatesNothing) {
+  const auto& foo = Method("CoolUnit.TCoolClass", "Foo");
+  const auto& echo = Method("TestUnit.TAnimal", "EchoInt64");
+  TValue args[2];
+  Integer sum = 0;
+  const std::size_t before = TestSupport::AllocationCount();
+  for (Integer i = 1; i <= 100'000; ++i) {
+    args[0] = TValue::From<Integer>(i);
+    args[1] = TValue::From<Integer>(i + 1);
+    sum += foo.Invoke(cool, args).AsInteger();
+    // the conversion path too: an Integer for an Int64 parameter
+    sum += static_cast<Integer>(echo.Invoke(dog, std::span<const TValue>(args, 1)).AsInt64());
+  }
+  EXPECT_EQ(TestSupport::AllocationCount() - before, 0U);
+  EXPECT_NE(sum, 0);
+}
+
+TEST_F(InvokeTest, CodeAddressIsTheEntryThatInvokeCalls) {
+  using TFooEntry = Integer (*)(TObject*, Integer, Integer);
+  const auto& foo = Method("CoolUnit.TCoolClass", "Foo");
+  const auto entry = reinterpret_cast<TFooEntry>(foo.CodeAddress());
+  EXPECT_EQ(entry(cool, 40, 2), 42);
+  EXPECT_EQ(*static_cast<const TFooEntry*>(foo.Handle()->Code), entry);
+}
+
+}  // namespace

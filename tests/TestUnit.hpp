@@ -1,0 +1,65 @@
+// TestUnit: classes put on record for the tests, the way a user registers their own.
+//   TAnimal            Speak, Name, Legs, Echo* (one per parameter type), Noop, Count
+//   └ TDog             speak, SPEAK (case twins: the first recorded wins), Fetch
+//     └ TPuppy         (no methods of its own)
+//   TStone             (another branch, for instances of the wrong class)
+#pragma once
+
+#include "System.hpp"
+
+namespace TestUnit {
+
+using System::Boolean;
+using System::Double;
+using System::Int64;
+using System::Integer;
+
+class TAnimal : public System::TObject {
+ public:
+  Integer Speak() { return 1; }
+  Integer Legs() const noexcept { return 4; }
+  Int64 EchoInt64(Int64 value) { return value; }
+  Double EchoDouble(Double value) { return value; }
+  Boolean EchoBoolean(Boolean value) { return value; }
+  TAnimal* EchoAnimal(TAnimal* value) { return value; }
+  System::TClass EchoClass(System::TClass value) { return value; }
+  void Noop() { ++calls; }
+  Integer Sum9(Integer a, Integer b, Integer c, Integer d, Integer e, Integer f, Integer g,
+               Integer h, Integer i) {
+    return a + b + c + d + e + f + g + h + i;
+  }
+  Integer calls = 0;
+};
+
+class TDog : public TAnimal {
+ public:
+  Integer SpeakLower() { return 2; }
+  Integer SpeakUpper() { return 3; }
+  Integer Fetch(Integer times) { return times * 10; }
+};
+
+class TPuppy : public TDog {};
+
+class TStone : public System::TObject {};
+
+extern const System::TClassDefinition TAnimalDefinition;
+extern const System::TClassDefinition TDogDefinition;
+extern const System::TClassDefinition TPuppyDefinition;
+extern const System::TClassDefinition TStoneDefinition;
+
+extern const System::TModuleInfo Module;
+
+}  // namespace TestUnit
+
+template <>
+inline constexpr const System::TClassDefinition* System::ClassDefinition<TestUnit::TAnimal> =
+    &TestUnit::TAnimalDefinition;
+template <>
+inline constexpr const System::TClassDefinition* System::ClassDefinition<TestUnit::TDog> =
+    &TestUnit::TDogDefinition;
+template <>
+inline constexpr const System::TClassDefinition* System::ClassDefinition<TestUnit::TPuppy> =
+    &TestUnit::TPuppyDefinition;
+template <>
+inline constexpr const System::TClassDefinition* System::ClassDefinition<TestUnit::TStone> =
+    &TestUnit::TStoneDefinition;

@@ -1,0 +1,77 @@
+// raisetest: a program of the platform's own kind that lets an error escape, so that the tests can
+// read the real report and exit code. The first argument picks the case; start-up steps of two
+// modules of its own (Alpha, Beta) write their names so that the order can be seen.
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+
+#include "CoolUnit.hpp"
+#include "SysInit.hpp"
+#include "System.Diagnostics.hpp"
+#include "System.Rtti.hpp"
+#include "System.SysUtils.hpp"
+#include "System.TypInfo.hpp"
+#include "System.hpp"
+
+namespace {
+
+using System::Integer;
+using System::Rtti::TRttiContext;
+using System::Rtti::TValue;
+
+std::string_view Case;
+
+void Say(std::string_view text) {
+  System::Output.Write(text);
+  System::Writeln();
+}
+
+void AlphaUp() { Say("Alpha up"); }
+void AlphaDown() { Say("Alpha down"); }
+void BetaUp() {
+  if (Case == "startup") throw System::SysUtils::Exception("Beta cannot start");
+  Say("Beta up");
+}
+void BetaDown() { Say("Beta down"); }
+void ProgramDown() { Say("raisetest down"); }
+
+constinit const System::TModuleInfo Alpha{"Alpha", &AlphaUp, &AlphaDown, {}};
+constinit const System::TModuleInfo Beta{"Beta", &BetaUp, &BetaDown, {}};
+
+void Body() {
+  Say("body");
+  const TRttiContext context = TRttiContext::Create();
+  if (Case == "ok") return;
+  if (Case == "count") {
+    const auto foo = context.FindType("CoolUnit.TCoolClass")->AsInstance()->GetMethod("Foo");
+    System::TObject* const cool = System::New<CoolUnit::TCoolClass>();
+    foo->Invoke(cool, {TValue::From<Integer>(1)});
+  }
+  if (Case == "type") context.FindType("CoolUnit.TNoSuchClass")->AsInstance();
+  if (Case == "method") {
+    const auto cool = context.FindType("CoolUnit.TCoolClass")->AsInstance();
+    cool->GetMethod("Bar")->Invoke(cool->MetaclassType(), {});
+  }
+  if (Case == "unbox") TValue::From<Integer>(1).AsObject();
+  if (Case == "dot") throw System::SysUtils::Exception("Ends with a full stop.");
+  if (Case == "empty") throw System::SysUtils::Exception("");
+  if (Case == "foreign") throw std::runtime_error("not the platform's");
+  if (Case == "int") throw 42;
+}
+
+constinit const System::TModuleInfo ProgramModule{"raisetest", nullptr, &ProgramDown, {}};
+constexpr const System::TModuleInfo* kUnits[] = {
+    &System::Module,       &SysInit::Module,      &System::TypInfo::Module,
+    &System::SysUtils::Module, &System::Rtti::Module, &System::Diagnostics::Module,
+    &CoolUnit::Module,     &Alpha,                &Beta,
+};
+constinit const System::TProgramInfo Program{&ProgramModule, kUnits};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Case = argc > 1 ? argv[1] : "ok";
+  System::IsConsole = true;
+  return SysInit::StartExe(Program, &Body);
+}
