@@ -218,6 +218,8 @@ class TRttiPool {
 
 // --- types ---
 
+TRttiInstanceType::~TRttiInstanceType() = default;
+
 const TRttiInstanceType* TRttiType::AsInstance() const {
   if (!IsInstance()) SysUtils::RaiseInvalidCast();
   return static_cast<const TRttiInstanceType*>(this);

@@ -146,9 +146,8 @@ struct TBoxing<Double> : TValueBoxing<Double, &TypInfo::DoubleType, &TValueData:
 template <>
 struct TBoxing<TClass> : TValueBoxing<TClass, &TypInfo::TClassType, &TValueData::Class> {};
 
-template <class C>
+template <OnRecord C>
 struct TBoxing<C*> {
-  static_assert(std::is_base_of_v<TObject, C> && !std::is_const_v<C>);
   static TValue Box(C* value) noexcept {
     TValueData data{};
     data.Object = value;
@@ -226,6 +225,7 @@ class TRttiType {
       : handle_(handle), qualifiedName_(std::move(qualifiedName)) {}
   TRttiType(const TRttiType&) = delete;
   TRttiType& operator=(const TRttiType&) = delete;
+  virtual ~TRttiType() = default;
 
   PTypeInfo Handle() const noexcept { return handle_; }
   std::string_view Name() const noexcept { return handle_->Name; }
@@ -250,6 +250,7 @@ class TRttiType {
 class TRttiInstanceType : public TRttiType {
  public:
   using TRttiType::TRttiType;
+  ~TRttiInstanceType() override;
 
   TClass MetaclassType() const noexcept { return Handle()->ClassType; }
   // The parent class; nullptr for TObject.
@@ -484,7 +485,7 @@ consteval TMethodRecord Method(
     std::string_view name, std::span<const std::string_view> paramNames = {},
     TypInfo::TMemberVisibility visibility = TypInfo::TMemberVisibility::mvPublic) {
   using TTraits = detail::TMemberTraits<decltype(M)>;
-  static_assert(ClassRef<typename TTraits::TClassType> != nullptr, "the class is not on record");
+  static_assert(OnRecord<typename TTraits::TClassType>, "the class is not on record");
   return detail::TRecordMaker<typename TTraits::TResult, TObject*, typename TTraits::TArgs>::Make(
       name,
       std::is_void_v<typename TTraits::TResult> ? TypInfo::TMethodKind::mkProcedure
@@ -524,7 +525,7 @@ consteval TMethodRecord Constructor(
 
 // The type record and class record of class T, which derives from Parent (void for TObject),
 // declared in unit `unitName` under `name`, with its own `methods`. `self` is the definition being
-// initialised, which must be what ClassDefinition<T> names:
+// initialised, which must be what TClassTraits<T> names:
 //   constinit const TClassDefinition TFooDefinition =
 //       DefineClass<TFoo, TObject>(TFooDefinition, "MyUnit", "TFoo", kTFooMethods);
 template <class T, class Parent>
@@ -534,11 +535,11 @@ consteval TClassDefinition DefineClass(const TClassDefinition& self, std::string
   static_assert(std::is_base_of_v<TObject, T>, "a class on record derives from TObject");
   static_assert(std::is_void_v<Parent> || std::is_base_of_v<Parent, T>, "Parent is not a base");
   static_assert(std::is_default_constructible_v<T>, "instances are built without arguments");
-  if (ClassDefinition<T> != &self) throw "ClassDefinition<T> names another definition";
+  if (&TClassTraits<T>::Definition != &self) throw "TClassTraits<T> names another definition";
   TClass parent = nullptr;
   if constexpr (!std::is_void_v<Parent>) {
+    static_assert(OnRecord<Parent>, "the parent class is not on record");
     parent = ClassRef<Parent>;
-    if (parent == nullptr) throw "the parent class is not on record";
   }
   return TClassDefinition{
       TTypeInfo{TTypeKind::tkClass, name, unitName, &self.Class},

@@ -77,10 +77,9 @@ template <>
 struct TTypeOf<TClass> {
   static constexpr PTypeInfo Value = &TClassType;
 };
-template <class T>
+template <OnRecord T>
 struct TTypeOf<T*> {
-  static_assert(ClassDefinition<T> != nullptr, "pointer to a class that is not on record");
-  static constexpr PTypeInfo Value = &ClassDefinition<T>->Type;
+  static constexpr PTypeInfo Value = &TClassTraits<T>::Definition.Type;
 };
 
 // The type record of T: one of the built-in types, or a pointer to a class on record.

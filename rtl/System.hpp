@@ -101,23 +101,30 @@ struct TClassDefinition {
   TClassRecord Class;
 };
 
-// The definition of T. Each class that is put on record specialises this next to its
-// declaration; a class with no specialisation is not on record.
+// Names the definition of class T. Each class that is put on record specialises this next to
+// its declaration:
+//   template <> struct System::TClassTraits<MyUnit::TFoo> {
+//     static constexpr const System::TClassDefinition& Definition = MyUnit::TFooDefinition;
+//   };
 template <class T>
-inline constexpr const TClassDefinition* ClassDefinition = nullptr;
+struct TClassTraits {};
 
-// The class reference of T, or nullptr when T is not on record.
 template <class T>
-inline constexpr TClass ClassRef = ClassDefinition<T> ? &ClassDefinition<T>->Class : nullptr;
+concept OnRecord = requires { TClassTraits<T>::Definition; };
+
+// The class reference of T.
+template <OnRecord T>
+inline constexpr TClass ClassRef = &TClassTraits<T>::Definition.Class;
 
 extern const TClassDefinition TObjectDefinition;
 template <>
-inline constexpr const TClassDefinition* ClassDefinition<TObject> = &TObjectDefinition;
+struct TClassTraits<TObject> {
+  static constexpr const TClassDefinition& Definition = TObjectDefinition;
+};
 
 // Builds an instance of T through its class reference, so that it knows its class.
-template <class T>
+template <OnRecord T>
 T* New() {
-  static_assert(ClassRef<T> != nullptr, "T is not on record: specialise System::ClassRef<T>");
   return static_cast<T*>(ClassRef<T>->Create());
 }
 

@@ -20,5 +20,6 @@ extern const System::TModuleInfo Module;
 }  // namespace CoolUnit
 
 template <>
-inline constexpr const System::TClassDefinition* System::ClassDefinition<CoolUnit::TCoolClass> =
-    &CoolUnit::TCoolClassDefinition;
+struct System::TClassTraits<CoolUnit::TCoolClass> {
+  static constexpr const TClassDefinition& Definition = CoolUnit::TCoolClassDefinition;
+};

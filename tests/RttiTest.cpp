@@ -256,14 +256,14 @@ TEST_F(InvokeTest, AllocatesNothing) {
   const auto& foo = Method("CoolUnit.TCoolClass", "Foo");
   const auto& echo = Method("TestUnit.TAnimal", "EchoInt64");
   TValue args[2];
-  Integer sum = 0;
+  Int64 sum = 0;
   const std::size_t before = TestSupport::AllocationCount();
   for (Integer i = 1; i <= 100'000; ++i) {
     args[0] = TValue::From<Integer>(i);
     args[1] = TValue::From<Integer>(i + 1);
     sum += foo.Invoke(cool, args).AsInteger();
     // the conversion path too: an Integer for an Int64 parameter
-    sum += static_cast<Integer>(echo.Invoke(dog, std::span<const TValue>(args, 1)).AsInt64());
+    sum += echo.Invoke(dog, std::span<const TValue>(args, 1)).AsInt64();
   }
   EXPECT_EQ(TestSupport::AllocationCount() - before, 0U);
   EXPECT_NE(sum, 0);

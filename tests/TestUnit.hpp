@@ -52,14 +52,18 @@ extern const System::TModuleInfo Module;
 }  // namespace TestUnit
 
 template <>
-inline constexpr const System::TClassDefinition* System::ClassDefinition<TestUnit::TAnimal> =
-    &TestUnit::TAnimalDefinition;
+struct System::TClassTraits<TestUnit::TAnimal> {
+  static constexpr const TClassDefinition& Definition = TestUnit::TAnimalDefinition;
+};
 template <>
-inline constexpr const System::TClassDefinition* System::ClassDefinition<TestUnit::TDog> =
-    &TestUnit::TDogDefinition;
+struct System::TClassTraits<TestUnit::TDog> {
+  static constexpr const TClassDefinition& Definition = TestUnit::TDogDefinition;
+};
 template <>
-inline constexpr const System::TClassDefinition* System::ClassDefinition<TestUnit::TPuppy> =
-    &TestUnit::TPuppyDefinition;
+struct System::TClassTraits<TestUnit::TPuppy> {
+  static constexpr const TClassDefinition& Definition = TestUnit::TPuppyDefinition;
+};
 template <>
-inline constexpr const System::TClassDefinition* System::ClassDefinition<TestUnit::TStone> =
-    &TestUnit::TStoneDefinition;
+struct System::TClassTraits<TestUnit::TStone> {
+  static constexpr const TClassDefinition& Definition = TestUnit::TStoneDefinition;
+};

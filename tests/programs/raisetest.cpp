@@ -21,6 +21,7 @@ using System::Rtti::TRttiContext;
 using System::Rtti::TValue;
 
 std::string_view Case;
+System::TObject* Instance = nullptr;  // like the benchmark's, kept until the process ends
 
 void Say(std::string_view text) {
   System::Output.Write(text);
@@ -45,8 +46,8 @@ void Body() {
   if (Case == "ok") return;
   if (Case == "count") {
     const auto foo = context.FindType("CoolUnit.TCoolClass")->AsInstance()->GetMethod("Foo");
-    System::TObject* const cool = System::New<CoolUnit::TCoolClass>();
-    foo->Invoke(cool, {TValue::From<Integer>(1)});
+    Instance = System::New<CoolUnit::TCoolClass>();
+    foo->Invoke(Instance, {TValue::From<Integer>(1)});
   }
   if (Case == "type") context.FindType("CoolUnit.TNoSuchClass")->AsInstance();
   if (Case == "method") {
