@@ -36,24 +36,24 @@ constinit TFooEntry DirectEntry = nullptr;
 void Run() {
   Context = TRttiContext::Create();
   const auto* coolClass = Context.FindType("CoolUnit.TCoolClass")->AsInstance();
-  const auto create = coolClass->GetMethod("Create");
+  const auto& create = *coolClass->GetMethod("Create");
   const System::TClass classRef = coolClass->MetaclassType();
-  Instance = create->Invoke(classRef, {});
+  Instance = create.Invoke(classRef, {});
   TObject* const instance = Instance.AsObject();
-  const auto foo = coolClass->GetMethod("Foo");
+  const auto& foo = *coolClass->GetMethod("Foo");
 
   Stopwatch = TStopwatch::StartNew();
   TValue args[2];
   for (Integer i = 1; i <= kCalls; ++i) {
     args[0] = TValue::From<Integer>(i);
     args[1] = TValue::From<Integer>(i + 1);
-    LastResult = foo->Invoke(instance, args);
+    LastResult = foo.Invoke(instance, args);
     static_cast<void>(LastResult.AsInteger());
   }
   Stopwatch.Stop();
   System::Writeln(Stopwatch.ElapsedMilliseconds());
 
-  DirectEntry = reinterpret_cast<TFooEntry>(foo->CodeAddress());
+  DirectEntry = reinterpret_cast<TFooEntry>(foo.CodeAddress());
   Stopwatch = TStopwatch::StartNew();
   for (Integer i = 1; i <= kCalls; ++i) DirectEntry(instance, i, i + 1);
   Stopwatch.Stop();

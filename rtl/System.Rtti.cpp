@@ -11,22 +11,12 @@
 
 namespace System::Rtti {
 
-using TypInfo::TInvokeSelf;
-
 namespace detail {
-[[gnu::noinline]] void RaiseTypeNotFound() {
-  throw ENotFound(SysConst::STypeNotFound, __builtin_return_address(0));
-}
-[[gnu::noinline]] void RaiseMethodNotFound() {
-  throw ENotFound(SysConst::SMethodNotFound, __builtin_return_address(0));
-}
+[[gnu::noinline]] void RaiseTypeNotFound() { throw ENotFound(SysConst::STypeNotFound); }
+[[gnu::noinline]] void RaiseMethodNotFound() { throw ENotFound(SysConst::SMethodNotFound); }
 }  // namespace detail
 
 namespace {
-
-[[noreturn, gnu::noinline]] void RaiseParameterCountMismatch() {
-  throw EInvocationError(SysConst::SParameterCountMismatch, __builtin_return_address(0));
-}
 
 // `cls` is `ancestor` or one of its descendants; a nil class fits nothing.
 inline bool Fits(TClass cls, TClass ancestor) noexcept {
@@ -251,41 +241,18 @@ std::vector<const TRttiMethod*> TRttiType::GetMethods() const {
 TRttiMethod::TRttiMethod(const TMethodRecord& record, const TRttiInstanceType& parent,
                          const TRttiType* returnType,
                          std::vector<TRttiParameter> parameters) noexcept
-    : paramCount_(record.ParamCount),
-      paramTypes_(record.ParamTypes),
-      owner_(parent.MetaclassType()),
-      invoker_(record.Invoker),
-      code_(record.Code),
-      needsInstance_(record.Kind != TypInfo::TMethodKind::mkConstructor),
+    : site_{},
       record_(&record),
       parent_(&parent),
       returnType_(returnType),
-      parameters_(std::move(parameters)) {}
-
-TValue TRttiMethod::Invoke(TObject* instance, std::span<const TValue> args) const {
-  if (args.size() != paramCount_) [[unlikely]]
-    RaiseParameterCountMismatch();
-  if (!needsInstance_ || instance == nullptr || !Fits(instance->ClassType(), owner_)) [[unlikely]]
-    SysUtils::RaiseInvalidCast();
-  const TInvokeSelf self{.Instance = instance};
-  for (std::size_t i = 0; i < paramCount_; ++i) {
-    if (args[i].TypeInfo() != paramTypes_[i]) [[unlikely]]
-      return InvokeConverted(self, args);
-  }
-  return invoker_(code_, self, args.data());
-}
-
-TValue TRttiMethod::Invoke(TClass classRef, std::span<const TValue> args) const {
-  if (args.size() != paramCount_) [[unlikely]]
-    RaiseParameterCountMismatch();
-  if (needsInstance_ || !Fits(classRef, owner_)) [[unlikely]]
-    SysUtils::RaiseInvalidCast();
-  const TInvokeSelf self{.Class = classRef};
-  for (std::size_t i = 0; i < paramCount_; ++i) {
-    if (args[i].TypeInfo() != paramTypes_[i]) [[unlikely]]
-      return InvokeConverted(self, args);
-  }
-  return invoker_(code_, self, args.data());
+      parameters_(std::move(parameters)) {
+  const bool constructor = record.Kind == TypInfo::TMethodKind::mkConstructor;
+  site_.InstanceInvoker = constructor ? &detail::RejectReceiver : record.Invoker;
+  site_.ClassInvoker = constructor ? record.Invoker : &detail::RejectReceiver;
+  site_.ParamCount = record.ParamCount;
+  site_.ParamTypes = record.ParamTypes;
+  site_.Owner = parent.MetaclassType();
+  site_.Entry = record.EraseCode(record.Code);
 }
 
 TValue TRttiMethod::Invoke(const TValue& receiver, std::span<const TValue> args) const {
@@ -295,20 +262,33 @@ TValue TRttiMethod::Invoke(const TValue& receiver, std::span<const TValue> args)
     case TTypeKind::tkClassRef:
       return Invoke(receiver.AsClass(), args);
     default:
-      if (args.size() != paramCount_) RaiseParameterCountMismatch();
-      SysUtils::RaiseInvalidCast();
+      return detail::RejectReceiver(site_, {}, args);
   }
 }
 
-// Cold path: at least one argument is not of its parameter's exact type.
-[[gnu::noinline]] TValue TRttiMethod::InvokeConverted(TInvokeSelf self,
-                                                      std::span<const TValue> args) const {
-  TValue converted[detail::kMaxParams];
-  for (std::size_t i = 0; i < paramCount_; ++i) {
-    if (!args[i].TryCast(paramTypes_[i], converted[i])) SysUtils::RaiseInvalidCast();
-  }
-  return invoker_(code_, self, converted);
+namespace detail {
+
+[[gnu::noinline]] void RaiseParameterCountMismatch() {
+  throw EInvocationError(SysConst::SParameterCountMismatch);
 }
+
+void CheckReceiver(TClass cls, TClass owner) {
+  if (!Fits(cls, owner)) SysUtils::RaiseInvalidCast();
+}
+
+void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValue* out) {
+  for (std::size_t i = 0; i < site.ParamCount; ++i) {
+    if (!args[i].TryCast(site.ParamTypes[i], out[i])) SysUtils::RaiseInvalidCast();
+  }
+}
+
+TValue RejectReceiver(const TCallSite& site, TypInfo::TInvokeSelf /*self*/,
+                      std::span<const TValue> args) {
+  if (args.size() != site.ParamCount) RaiseParameterCountMismatch();
+  SysUtils::RaiseInvalidCast();
+}
+
+}  // namespace detail
 
 // --- the context ---
 

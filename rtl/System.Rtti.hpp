@@ -205,6 +205,31 @@ class TLookup {
   T* record_ = nullptr;
 };
 
+namespace detail {
+
+// What every call of a method reads, together: built once from its record.
+struct TCallSite {
+  TypInfo::TInvoker InstanceInvoker;  // called with an instance
+  TypInfo::TInvoker ClassInvoker;     // called with a class reference
+  std::size_t ParamCount;
+  const PTypeInfo* ParamTypes;
+  TClass Owner;      // the class whose records hold the method
+  CodePointer Entry;  // the code entry, as CodeAddress yields it
+};
+
+[[noreturn]] void RaiseParameterCountMismatch();
+// Raises EInvalidCast unless `cls` is `owner` or descends from it; a nil class never fits.
+void CheckReceiver(TClass cls, TClass owner);
+// Converts each argument to its parameter's type into `out`; raises EInvalidCast at the first
+// that does not fit. REQUIRES: args.size() == site.ParamCount.
+void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValue* out);
+// The invoker for a receiver of the wrong kind (a class reference for a method, an instance for
+// a constructor): checks the count like every call, then raises EInvalidCast.
+TValue RejectReceiver(const TCallSite& site, TypInfo::TInvokeSelf self,
+                      std::span<const TValue> args);
+
+}  // namespace detail
+
 // A parameter of a method.
 class TRttiParameter {
  public:
@@ -276,7 +301,9 @@ class TRttiMethod {
   TypInfo::TCallConv CallingConvention() const noexcept { return record_->CallConv; }
   TypInfo::TDispatchKind DispatchKind() const noexcept { return record_->Dispatch; }
   TypInfo::TMemberVisibility Visibility() const noexcept { return record_->Visibility; }
-  bool IsConstructor() const noexcept { return !needsInstance_; }
+  bool IsConstructor() const noexcept {
+    return record_->Kind == TypInfo::TMethodKind::mkConstructor;
+  }
   // The class whose records hold this method.
   const TRttiInstanceType* Parent() const noexcept { return parent_; }
   // The result type; nullptr for a procedure.
@@ -285,7 +312,7 @@ class TRttiMethod {
   std::span<const TRttiParameter> GetParameters() const noexcept { return parameters_; }
   // The entry of the method's code: for a method, a plain function (TObject*, arguments...);
   // for a constructor, (TClass, arguments...) returning the new instance. Cast it to that type.
-  CodePointer CodeAddress() const noexcept { return record_->EraseCode(record_->Code); }
+  CodePointer CodeAddress() const noexcept { return site_.Entry; }
   const TMethodRecord* Handle() const noexcept { return record_; }
 
   // The generic call. Checks, in this order: the argument count against the parameters
@@ -295,8 +322,12 @@ class TRttiMethod {
   // parameter's type, converting it where TValue::TryCast allows (EInvalidCast where it does
   // not). Then calls the code entry and returns the result boxed as the result type (empty for
   // a procedure). Allocates nothing of its own.
-  TValue Invoke(TObject* instance, std::span<const TValue> args) const;
-  TValue Invoke(TClass classRef, std::span<const TValue> args) const;
+  TValue Invoke(TObject* instance, std::span<const TValue> args) const {
+    return site_.InstanceInvoker(site_, TypInfo::TInvokeSelf{.Instance = instance}, args);
+  }
+  TValue Invoke(TClass classRef, std::span<const TValue> args) const {
+    return site_.ClassInvoker(site_, TypInfo::TInvokeSelf{.Class = classRef}, args);
+  }
   // The receiver boxed: an object for a method, a class reference for a constructor.
   TValue Invoke(const TValue& receiver, std::span<const TValue> args) const;
 
@@ -308,16 +339,7 @@ class TRttiMethod {
   }
 
  private:
-  TValue InvokeConverted(TypInfo::TInvokeSelf self, std::span<const TValue> args) const;
-
-  // what every call reads, together
-  std::size_t paramCount_;
-  const PTypeInfo* paramTypes_;
-  TClass owner_;
-  TypInfo::TInvoker invoker_;
-  const void* code_;
-  bool needsInstance_;
-  // the rest of the record
+  detail::TCallSite site_;
   const TMethodRecord* record_;
   const TRttiInstanceType* parent_;
   const TRttiType* returnType_;
@@ -365,28 +387,63 @@ constexpr PTypeInfo ResultTypeOf() noexcept {
 
 template <class F>
 CodePointer EraseCode(const void* code) noexcept {
+  // a round trip: TInvokerOf casts the entry back to F before calling it
   return reinterpret_cast<CodePointer>(*static_cast<const F*>(code));
 }
 
+// The generic call for one signature. Every check reads the call site, which holds what the
+// records say; only the unboxing of checked arguments and the boxing of the result are typed.
 template <class R, class Receiver, class Args, class Indices>
 struct TInvokerOf;
 template <class R, class Receiver, class... A, std::size_t... I>
 struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   using TEntry = R (*)(Receiver, A...);
-  static TValue Invoke(const void* code, TypInfo::TInvokeSelf self, const TValue* args) {
-    const TEntry entry = *static_cast<const TEntry*>(code);
-    Receiver receiver;
+
+  static TValue Invoke(const TCallSite& site, TypInfo::TInvokeSelf self,
+                       std::span<const TValue> args) {
+    if (args.size() != site.ParamCount) [[unlikely]]
+      RaiseParameterCountMismatch();
+    const Receiver receiver = ReceiverOf(self);
+    // the fast path: the receiver of exactly the method's class, every argument of exactly its
+    // parameter's type; all else (descendants, conversions, errors) goes the slow path
+    if (ClassOf(receiver) != site.Owner || (... || (args[I].TypeInfo() != site.ParamTypes[I])))
+        [[unlikely]]
+      return InvokeSlow(site, receiver, args);
+    return Call(site, receiver, args.data());
+  }
+
+ private:
+  static Receiver ReceiverOf(TypInfo::TInvokeSelf self) noexcept {
     if constexpr (std::is_same_v<Receiver, TClass>) {
-      receiver = self.Class;
+      return self.Class;
     } else {
-      receiver = self.Instance;
+      return self.Instance;
     }
+  }
+  static TClass ClassOf(Receiver receiver) noexcept {
+    if constexpr (std::is_same_v<Receiver, TClass>) {
+      return receiver;
+    } else {
+      return receiver != nullptr ? receiver->ClassType() : nullptr;
+    }
+  }
+
+  static TValue Call(const TCallSite& site, Receiver receiver, const TValue* args) {
+    const auto entry = reinterpret_cast<TEntry>(site.Entry);
     if constexpr (std::is_void_v<R>) {
       entry(receiver, args[I].template UncheckedAs<A>()...);
       return TValue();
     } else {
       return TValue::From<R>(entry(receiver, args[I].template UncheckedAs<A>()...));
     }
+  }
+
+  [[gnu::noinline]] static TValue InvokeSlow(const TCallSite& site, Receiver receiver,
+                                             std::span<const TValue> args) {
+    CheckReceiver(ClassOf(receiver), site.Owner);
+    std::array<TValue, sizeof...(A)> converted;
+    ConvertArguments(site, args, converted.data());
+    return Call(site, receiver, converted.data());
   }
 };
 

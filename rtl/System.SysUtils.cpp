@@ -20,12 +20,7 @@ namespace System::SysUtils {
 [[gnu::noinline]] Exception::Exception(std::string_view message)
     : message_(message), address_(__builtin_return_address(0)) {}
 
-Exception::Exception(std::string_view message, const void* address)
-    : message_(message), address_(address) {}
-
-[[gnu::noinline]] void RaiseInvalidCast() {
-  throw EInvalidCast(SysConst::SInvalidCast, __builtin_return_address(0));
-}
+[[gnu::noinline]] void RaiseInvalidCast() { throw EInvalidCast(SysConst::SInvalidCast); }
 
 std::string ExceptionClassName(const std::type_info& type, bool platformError) {
   int status = 0;

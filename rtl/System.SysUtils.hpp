@@ -14,9 +14,8 @@ namespace System::SysUtils {
 // report turns into a module and an offset.
 class Exception : public std::exception {
  public:
+  // Remembers the code that builds it as the place where the error was raised.
   explicit Exception(std::string_view message);
-  // Raised at `address` instead of at the caller: for code that raises on behalf of another.
-  Exception(std::string_view message, const void* address);
 
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& Message() const noexcept { return message_; }

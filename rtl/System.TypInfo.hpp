@@ -3,13 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "System.hpp"
 
 namespace System::Rtti {
 class TValue;
+namespace detail {
+struct TCallSite;
 }
+}  // namespace System::Rtti
 
 namespace System::TypInfo {
 
@@ -28,9 +32,11 @@ union TInvokeSelf {
   TClass Class;
 };
 
-// Calls a code entry with the receiver and already checked and converted arguments, and boxes the
-// result. One per signature; `code` points at the entry pointer of the method record.
-using TInvoker = Rtti::TValue (*)(const void* code, TInvokeSelf self, const Rtti::TValue* args);
+// The generic call of a method through its call site (the method's hot data, see System.Rtti):
+// checks the arguments and the receiver against the records, converts, calls the code entry and
+// boxes the result. One per signature and kind of receiver.
+using TInvoker = Rtti::TValue (*)(const Rtti::detail::TCallSite& site, TInvokeSelf self,
+                                  std::span<const Rtti::TValue> args);
 
 // A method record. The parameter lists leave the receiver out.
 struct TMethodRecord {
