@@ -1,0 +1,32 @@
+// The benchmark suite runs inside the platform's start-up, as the program does.
+#include <benchmark/benchmark.h>
+
+#include "BenchUnit.hpp"
+#include "CoolUnit.hpp"
+#include "SysInit.hpp"
+#include "System.Diagnostics.hpp"
+#include "System.Rtti.hpp"
+#include "System.SysUtils.hpp"
+#include "System.TypInfo.hpp"
+
+namespace {
+constinit const System::TModuleInfo ProgramModule{"bench_invoke", nullptr, nullptr, {}};
+constexpr const System::TModuleInfo* kUnits[] = {
+    &System::Module,         &SysInit::Module,     &System::TypInfo::Module,
+    &System::SysUtils::Module, &System::Rtti::Module, &System::Diagnostics::Module,
+    &CoolUnit::Module,       &BenchUnit::Module,
+};
+constinit const System::TProgramInfo Program{&ProgramModule, kUnits};
+
+void RunBenchmarks() {
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  System::IsConsole = true;
+  return SysInit::StartExe(Program, &RunBenchmarks);
+}

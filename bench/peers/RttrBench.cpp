@@ -1,0 +1,35 @@
+// RTTR: Foo found once by name, invoked with two ints, the result taken out as an int.
+#include <benchmark/benchmark.h>
+
+#include <rttr/registration>
+
+#include "Bench.hpp"
+
+namespace {
+
+struct RttrCool {
+  int Foo(int a, int b) { return a + b; }
+};
+
+void BM_Peer_Rttr(benchmark::State& state) {
+  const rttr::method foo = rttr::type::get<RttrCool>().get_method("Foo");
+  RttrCool cool;
+  std::int64_t sum = 0;
+  int i = 0;
+  {
+    Bench::TRun run(state);
+    for (auto _ : state) {
+      const rttr::variant result = foo.invoke(cool, i, i + 1);
+      sum += result.get_value<int>();
+      i = Bench::Next(i);
+    }
+    run.Finish(sum, Bench::ExpectedFooSum(state.iterations()));
+  }
+}
+BENCHMARK(BM_Peer_Rttr);
+
+}  // namespace
+
+RTTR_REGISTRATION {
+  rttr::registration::class_<RttrCool>("RttrCool").constructor<>().method("Foo", &RttrCool::Foo);
+}
