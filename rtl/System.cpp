@@ -25,10 +25,6 @@ TObject* TClassRecord::Create() const {
   return instance;
 }
 
-PTypeInfo TObject::ClassInfo() const noexcept {
-  return class_ != nullptr ? class_->TypeInfo : nullptr;
-}
-
 std::string_view TObject::ClassName() const noexcept {
   return class_ != nullptr ? class_->ClassName() : std::string_view{};
 }

@@ -80,7 +80,7 @@ struct TClassRecord {
 class TObject {
  public:
   TClass ClassType() const noexcept { return class_; }
-  PTypeInfo ClassInfo() const noexcept;
+  PTypeInfo ClassInfo() const noexcept { return class_ != nullptr ? class_->TypeInfo : nullptr; }
   std::string_view ClassName() const noexcept;
   bool InheritsFrom(TClass ancestor) const noexcept {
     return class_ != nullptr && class_->InheritsFrom(ancestor);
