@@ -12,9 +12,9 @@
 namespace {
 constinit const System::TModuleInfo ProgramModule{"bench_invoke", nullptr, nullptr, {}};
 constexpr const System::TModuleInfo* kUnits[] = {
-    &System::Module,         &SysInit::Module,     &System::TypInfo::Module,
+    &System::Module,           &SysInit::Module,      &System::TypInfo::Module,
     &System::SysUtils::Module, &System::Rtti::Module, &System::Diagnostics::Module,
-    &CoolUnit::Module,       &BenchUnit::Module,
+    &CoolUnit::Module,         &BenchUnit::Module,
 };
 constinit const System::TProgramInfo Program{&ProgramModule, kUnits};
 

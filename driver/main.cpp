@@ -62,7 +62,7 @@ void Run() {
 
 constinit const System::TModuleInfo ProgramModule{"invokebench", nullptr, nullptr, {}};
 constexpr const System::TModuleInfo* kUnits[] = {
-    &System::Module,        &SysInit::Module,           &System::TypInfo::Module,
+    &System::Module,           &SysInit::Module,      &System::TypInfo::Module,
     &System::SysUtils::Module, &System::Rtti::Module, &System::Diagnostics::Module,
     &CoolUnit::Module,
 };

@@ -31,7 +31,8 @@ class TStopwatch {
   }
 
   void Start() noexcept;  // NOTE: does nothing while running
-  void Stop() noexcept;   // adds the running time to the elapsed time; NOTE: a second call does nothing
+  void
+  Stop() noexcept;  // adds the running time to the elapsed time; NOTE: a second call does nothing
   void Reset() noexcept;  // stopped, reading zero
   bool IsRunning() const noexcept { return running_; }
 

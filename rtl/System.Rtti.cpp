@@ -132,7 +132,8 @@ class TRttiPool {
     RUNTIME_CHECK(program != nullptr, "reflection was used before the program started");
     std::vector<PTypeInfo> pending;
     const auto addModule = [&pending](const TModuleInfo* module) {
-      if (module != nullptr) pending.insert(pending.end(), module->Types.begin(), module->Types.end());
+      if (module != nullptr)
+        pending.insert(pending.end(), module->Types.begin(), module->Types.end());
     };
     for (const TModuleInfo* unit : program->Units) addModule(unit);
     addModule(program->Module);
@@ -194,10 +195,10 @@ class TRttiPool {
     std::sort(byName_.begin(), byName_.end(), [](const TRttiType* a, const TRttiType* b) {
       return a->QualifiedName() < b->QualifiedName();
     });
-    const auto duplicate = std::adjacent_find(
-        byName_.begin(), byName_.end(), [](const TRttiType* a, const TRttiType* b) {
-          return a->QualifiedName() == b->QualifiedName();
-        });
+    const auto duplicate = std::adjacent_find(byName_.begin(), byName_.end(),
+                                              [](const TRttiType* a, const TRttiType* b) {
+                                                return a->QualifiedName() == b->QualifiedName();
+                                              });
     RUNTIME_CHECK(duplicate == byName_.end(), "two type records share a qualified name");
   }
 

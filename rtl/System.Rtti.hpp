@@ -213,7 +213,7 @@ struct TCallSite {
   TypInfo::TInvoker ClassInvoker;     // called with a class reference
   std::size_t ParamCount;
   const PTypeInfo* ParamTypes;
-  TClass Owner;      // the class whose records hold the method
+  TClass Owner;       // the class whose records hold the method
   CodePointer Entry;  // the code entry, as CodeAddress yields it
 };
 
@@ -598,10 +598,9 @@ consteval TClassDefinition DefineClass(const TClassDefinition& self, std::string
     static_assert(OnRecord<Parent>, "the parent class is not on record");
     parent = ClassRef<Parent>;
   }
-  return TClassDefinition{
-      TTypeInfo{TTypeKind::tkClass, name, unitName, &self.Class},
-      TClassRecord{&self.Type, parent, sizeof(T), &detail::NewInstance<T>,
-                   &detail::FreeInstance<T>, methods.data(), methods.size()}};
+  return TClassDefinition{TTypeInfo{TTypeKind::tkClass, name, unitName, &self.Class},
+                          TClassRecord{&self.Type, parent, sizeof(T), &detail::NewInstance<T>,
+                                       &detail::FreeInstance<T>, methods.data(), methods.size()}};
 }
 
 // The module record of System.Rtti.

@@ -110,7 +110,9 @@ template <class T>
 struct TClassTraits {};
 
 template <class T>
-concept OnRecord = requires { TClassTraits<T>::Definition; };
+concept OnRecord = requires {
+  TClassTraits<T>::Definition;
+};
 
 // The class reference of T.
 template <OnRecord T>

@@ -24,8 +24,7 @@ constexpr System::PTypeInfo kTypes[] = {&TCoolClassDefinition.Type};
 
 void Initialize() {
   // the one direct reference to the class: its type record, read through ClassInfo
-  [[maybe_unused]] volatile System::PTypeInfo info =
-      System::ClassRef<TCoolClass>->ClassInfo();
+  [[maybe_unused]] volatile System::PTypeInfo info = System::ClassRef<TCoolClass>->ClassInfo();
 }
 
 }  // namespace

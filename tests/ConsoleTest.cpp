@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,7 +21,8 @@ std::string ReadAvailable(int fd) {
   fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   std::string text;
   char chunk[512];
-  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<std::size_t>(n));
   fcntl(fd, F_SETFL, flags);
   return text;
 }
@@ -82,8 +83,8 @@ TEST(ConsoleTest, ATerminalGetsEachLineAtItsEnd) {
 }
 
 TEST(ConsoleTest, WritesIntegersInDecimal) {
-  const Int64 values[] = {0, 7, -1, 2000001, std::numeric_limits<Int64>::max(),
-                          std::numeric_limits<Int64>::min()};
+  const Int64 values[] = {
+      0, 7, -1, 2000001, std::numeric_limits<Int64>::max(), std::numeric_limits<Int64>::min()};
   Pipe p;
   TTextOutput out(p.fds[1]);
   for (const Int64 v : values) out.Writeln(v);

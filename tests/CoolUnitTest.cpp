@@ -26,8 +26,8 @@ TEST(CoolUnitTest, FooAddsAndWraps) {
     Integer a, b, sum;
   };
   const Case cases[] = {
-      {1, 2, 3},       {1000000, 1000001, 2000001}, {kMax, 1, kMin},
-      {kMin, -1, kMax}, {kMax, kMax, -2},            {0, 0, 0},
+      {1, 2, 3}, {1000000, 1000001, 2000001}, {kMax, 1, kMin}, {kMin, -1, kMax}, {kMax, kMax, -2},
+      {0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " + " << c.b);

@@ -1,6 +1,6 @@
 // Runs the real programs as child processes and reads their real output and exit codes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,16 +115,24 @@ TEST(ErrorReportTest, ReportsAnEscapedErrorAfterTheBufferedOutput) {
   };
   const char* const shutdown = "raisetest down\r\nBeta down\r\nAlpha down\r\n";
   const Case cases[] = {
-      {"count", "Exception EInvocationError in module @M@ at [0-9A-F]{8}\\.\r\n"
-                "Parameter count mismatch\\.\r\n\r\n", true},
+      {"count",
+       "Exception EInvocationError in module @M@ at [0-9A-F]{8}\\.\r\n"
+       "Parameter count mismatch\\.\r\n\r\n",
+       true},
       {"type", "Exception ENotFound in module @M@ at [0-9A-F]{8}\\.\r\nType not found\\.\r\n\r\n",
        true},
-      {"method", "Exception ENotFound in module @M@ at [0-9A-F]{8}\\.\r\n"
-                 "Method not found\\.\r\n\r\n", true},
-      {"unbox", "Exception EInvalidCast in module @M@ at [0-9A-F]{8}\\.\r\n"
-                "Invalid class typecast\\.\r\n\r\n", true},
-      {"dot", "Exception Exception in module @M@ at [0-9A-F]{8}\\.\r\n"
-              "Ends with a full stop\\.\r\n\r\n", false},
+      {"method",
+       "Exception ENotFound in module @M@ at [0-9A-F]{8}\\.\r\n"
+       "Method not found\\.\r\n\r\n",
+       true},
+      {"unbox",
+       "Exception EInvalidCast in module @M@ at [0-9A-F]{8}\\.\r\n"
+       "Invalid class typecast\\.\r\n\r\n",
+       true},
+      {"dot",
+       "Exception Exception in module @M@ at [0-9A-F]{8}\\.\r\n"
+       "Ends with a full stop\\.\r\n\r\n",
+       false},
       {"empty", "Exception Exception in module @M@ at [0-9A-F]{8}\\.\r\n\r\n\r\n", false},
       {"foreign", "Exception std::runtime_error in module @M@ at 00000000\\.\r\n\r\n\r\n", false},
       {"int", "Exception int in module @M@ at 00000000\\.\r\n\r\n\r\n", false},
@@ -152,8 +160,9 @@ TEST(ErrorReportTest, StartUpRunsInOrderAndShutDownInReverse) {
   // a failing step stops the rest, and only the modules that started shut down
   const TRun failed = RunChild({RAISETEST_PATH, "startup"}, TStdout::kMergedWithStderr);
   EXPECT_TRUE(std::regex_match(
-      failed.err, std::regex("Alpha up\r\nException Exception in module raisetest at [0-9A-F]{8}\\.\r\n"
-                             "Beta cannot start\\.\r\n\r\nAlpha down\r\n")))
+      failed.err,
+      std::regex("Alpha up\r\nException Exception in module raisetest at [0-9A-F]{8}\\.\r\n"
+                 "Beta cannot start\\.\r\n\r\nAlpha down\r\n")))
       << failed.err;
   EXPECT_EQ(failed.exitCode, 1);
 }
@@ -164,8 +173,9 @@ TEST(InvokeBenchTest, EachSeriesCallsTheEntryAMillionTimes) {
   char dir[] = "/tmp/invokebench-callgrind-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string outFile = std::string(dir) + "/callgrind.out";
-  const TRun run = RunChild({VALGRIND_PATH, "--tool=callgrind", "--compress-strings=no",
-                        "--compress-pos=no", "--callgrind-out-file=" + outFile, INVOKEBENCH_PATH});
+  const TRun run =
+      RunChild({VALGRIND_PATH, "--tool=callgrind", "--compress-strings=no", "--compress-pos=no",
+                "--callgrind-out-file=" + outFile, INVOKEBENCH_PATH});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(std::regex_match(run.out, kTwoLines)) << run.out;
   std::ifstream profile(outFile);

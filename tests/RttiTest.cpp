@@ -45,9 +45,15 @@ TEST(FindTypeTest, MatchesTheQualifiedNameExactly) {
     bool found;
   };
   const Case cases[] = {
-      {"CoolUnit.TCoolClass", true}, {"coolunit.tcoolclass", false}, {"CoolUnit.TCOOLCLASS", false},
-      {"TCoolClass", false},         {"CoolUnit.TCoolClass ", false}, {"CoolUnit", false},
-      {"", false},                   {"System.TObject", true},        {"System.Integer", true},
+      {"CoolUnit.TCoolClass", true},
+      {"coolunit.tcoolclass", false},
+      {"CoolUnit.TCOOLCLASS", false},
+      {"TCoolClass", false},
+      {"CoolUnit.TCoolClass ", false},
+      {"CoolUnit", false},
+      {"", false},
+      {"System.TObject", true},
+      {"System.Integer", true},
       {"TestUnit.TPuppy", true},
   };
   for (const Case& c : cases) {
@@ -92,14 +98,17 @@ TEST(GetMethodTest, SearchesOwnRecordsThenAncestorsNearestFirst) {
       {"CoolUnit.TCoolClass", "", nullptr, nullptr},
       {"CoolUnit.TCoolClass", "Speak", nullptr, nullptr},
       {"TestUnit.TAnimal", "SPEAK", "TAnimal", "Speak"},
-      {"TestUnit.TDog", "Speak", "TDog", "speak"},  // own records first; first match wins
+      {"TestUnit.TDog", "Speak", "TDog", "speak"},    // own records first; first match wins
       {"TestUnit.TPuppy", "Speak", "TDog", "speak"},  // nearest ancestor first
       {"TestUnit.TPuppy", "legs", "TAnimal", "Legs"},
       {"TestUnit.TPuppy", "classtype", "TObject", "ClassType"},
       {"TestUnit.TAnimal", "Caf\xC3\xA9", "TAnimal", "Caf\xC3\xA9"},
       {"TestUnit.TAnimal", "CAF\xC3\x89", nullptr, nullptr},  // only A to Z fold
-      {"TestUnit.TAnimal", "Spe@k", nullptr, nullptr},       // '@' is not 'A' - 1 folded
-      {"TestUnit.TAnimal", "Sp\x85" "ak", nullptr, nullptr},
+      {"TestUnit.TAnimal", "Spe@k", nullptr, nullptr},        // '@' is not 'A' - 1 folded
+      {"TestUnit.TAnimal",
+       "Sp\x85"
+       "ak",
+       nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.name);
@@ -170,11 +179,14 @@ TEST_F(InvokeTest, CallsThroughTheRecordsWithConversions) {
   EXPECT_EQ(Method("CoolUnit.TCoolClass", "Foo").Invoke(cool, {i7, i7}).AsInteger(), 14);
   EXPECT_EQ(Method("TestUnit.TDog", "Fetch").Invoke(dog, {i7}).AsInteger(), 70);
   // an Int64 that fits, for an Integer parameter
-  EXPECT_EQ(Method("TestUnit.TDog", "Fetch").Invoke(dog, {TValue::From<System::Int64>(3)}).AsInteger(), 30);
+  EXPECT_EQ(
+      Method("TestUnit.TDog", "Fetch").Invoke(dog, {TValue::From<System::Int64>(3)}).AsInteger(),
+      30);
   // Integer widened to Int64 and to Double
   EXPECT_EQ(Method("TestUnit.TAnimal", "EchoInt64").Invoke(dog, {i7}).AsInt64(), 7);
   EXPECT_EQ(Method("TestUnit.TAnimal", "EchoDouble").Invoke(dog, {i7}).AsDouble(), 7.0);
-  EXPECT_TRUE(Method("TestUnit.TAnimal", "EchoBoolean").Invoke(dog, {TValue::From(true)}).AsBoolean());
+  EXPECT_TRUE(
+      Method("TestUnit.TAnimal", "EchoBoolean").Invoke(dog, {TValue::From(true)}).AsBoolean());
   // a descendant for a class parameter; the result is boxed with the object's own class
   const TValue echoed =
       Method("TestUnit.TAnimal", "EchoAnimal").Invoke(dog, {TValue::From<TObject*>(dog)});
@@ -223,24 +235,72 @@ TEST_F(InvokeTest, RejectsWhatDoesNotFit) {
   const Case cases[] = {
       {"no arguments", [&] { foo.Invoke(cool, {}); }, true},
       {"one argument", [&] { foo.Invoke(cool, {one}); }, true},
-      {"three arguments", [&] { foo.Invoke(cool, {one, one, one}); }, true},
+      {"three arguments",
+       [&] {
+         foo.Invoke(cool, {one, one, one});
+       },
+       true},
       {"count before receiver", [&] { foo.Invoke(static_cast<TObject*>(nullptr), {one}); }, true},
-      {"arguments to a constructor", [&] { create.Invoke(System::ClassRef<TObject>, {one}); }, true},
-      {"instance of another class", [&] { foo.Invoke(stone, {one, one}); }, false},
-      {"instance of an ancestor", [&] { Method("TestUnit.TDog", "Fetch").Invoke(animal, {one}); }, false},
-      {"nil instance", [&] { foo.Invoke(static_cast<TObject*>(nullptr), {one, one}); }, false},
-      {"instance with no class", [&] { foo.Invoke(&plain, {one, one}); }, false},
-      {"class reference for a method", [&] { foo.Invoke(System::ClassRef<CoolUnit::TCoolClass>, {one, one}); }, false},
+      {"arguments to a constructor", [&] { create.Invoke(System::ClassRef<TObject>, {one}); },
+       true},
+      {"instance of another class",
+       [&] {
+         foo.Invoke(stone, {one, one});
+       },
+       false},
+      {"instance of an ancestor", [&] { Method("TestUnit.TDog", "Fetch").Invoke(animal, {one}); },
+       false},
+      {"nil instance",
+       [&] {
+         foo.Invoke(static_cast<TObject*>(nullptr), {one, one});
+       },
+       false},
+      {"instance with no class",
+       [&] {
+         foo.Invoke(&plain, {one, one});
+       },
+       false},
+      {"class reference for a method",
+       [&] {
+         foo.Invoke(System::ClassRef<CoolUnit::TCoolClass>, {one, one});
+       },
+       false},
       {"instance for a constructor", [&] { create.Invoke(cool, {}); }, false},
       {"nil class for a constructor", [&] { create.Invoke(TClass{}, {}); }, false},
-      {"boxed Integer as receiver", [&] { foo.Invoke(one, std::vector<TValue>{one, one}); }, false},
-      {"empty receiver", [&] { foo.Invoke(TValue(), std::vector<TValue>{one, one}); }, false},
-      {"empty argument", [&] { foo.Invoke(cool, {one, TValue()}); }, false},
-      {"Boolean argument", [&] { foo.Invoke(cool, {one, TValue::From(true)}); }, false},
-      {"Int64 out of range", [&] { foo.Invoke(cool, {big, one}); }, false},
-      {"Double argument", [&] { foo.Invoke(cool, {TValue::From(1.0), one}); }, false},
-      {"object of another branch", [&] { echoAnimal.Invoke(dog, {TValue::From<TObject*>(stone)}); }, false},
-      {"class reference for an object", [&] { echoAnimal.Invoke(dog, {TValue::From(System::ClassRef<TestUnit::TDog>)}); }, false},
+      {"boxed Integer as receiver",
+       [&] {
+         foo.Invoke(one, std::vector<TValue>{one, one});
+       },
+       false},
+      {"empty receiver",
+       [&] {
+         foo.Invoke(TValue(), std::vector<TValue>{one, one});
+       },
+       false},
+      {"empty argument",
+       [&] {
+         foo.Invoke(cool, {one, TValue()});
+       },
+       false},
+      {"Boolean argument",
+       [&] {
+         foo.Invoke(cool, {one, TValue::From(true)});
+       },
+       false},
+      {"Int64 out of range",
+       [&] {
+         foo.Invoke(cool, {big, one});
+       },
+       false},
+      {"Double argument",
+       [&] {
+         foo.Invoke(cool, {TValue::From(1.0), one});
+       },
+       false},
+      {"object of another branch", [&] { echoAnimal.Invoke(dog, {TValue::From<TObject*>(stone)}); },
+       false},
+      {"class reference for an object",
+       [&] { echoAnimal.Invoke(dog, {TValue::From(System::ClassRef<TestUnit::TDog>)}); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,6 +313,7 @@ TEST_F(InvokeTest, RejectsWhatDoesNotFit) {
 }
 
 TEST_F(InvokeTest, AllocatesNothing) {
+  if (!TestSupport::CountsAllocations()) GTEST_SKIP() << "this build cannot count allocations";
   const auto& foo = Method("CoolUnit.TCoolClass", "Foo");
   const auto& echo = Method("TestUnit.TAnimal", "EchoInt64");
   TValue args[2];

@@ -32,9 +32,11 @@ TEST(StopwatchTest, MillisecondsTruncateTowardZero) {
     Int64 ticks, frequency, ms;
   };
   const Case cases[] = {
-      {0, kNs, 0},          {999'999, kNs, 0},     {1'000'000, kNs, 1},
-      {1'999'999'999, kNs, 1999}, {-1'500'000, kNs, -1}, {kMax, kNs, kMax / 1'000'000},
-      {1500, 1000, 1500},   {kMax, 1000, kMax},    {7, 3, 2333},
+      {0, kNs, 0},           {999'999, kNs, 0},
+      {1'000'000, kNs, 1},   {1'999'999'999, kNs, 1999},
+      {-1'500'000, kNs, -1}, {kMax, kNs, kMax / 1'000'000},
+      {1500, 1000, 1500},    {kMax, 1000, kMax},
+      {7, 3, 2333},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.ticks << " at " << c.frequency);

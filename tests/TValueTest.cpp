@@ -97,13 +97,20 @@ TEST(TValueTest, CastTable) {
   };
   const auto render = [](const TValue& v) -> std::string {
     switch (v.Kind()) {
-      case TTypeKind::tkInteger: return "i" + std::to_string(v.AsInteger());
-      case TTypeKind::tkInt64: return "l" + std::to_string(v.AsInt64());
-      case TTypeKind::tkFloat: return "d" + std::to_string(v.AsDouble());
-      case TTypeKind::tkEnumeration: return v.AsBoolean() ? "true" : "false";
-      case TTypeKind::tkClass: return v.AsObject() ? std::string(v.TypeInfo()->Name) : "nil";
-      case TTypeKind::tkClassRef: return v.AsClass() ? std::string(v.AsClass()->ClassName()) : "nil";
-      case TTypeKind::tkUnknown: return "empty";
+      case TTypeKind::tkInteger:
+        return "i" + std::to_string(v.AsInteger());
+      case TTypeKind::tkInt64:
+        return "l" + std::to_string(v.AsInt64());
+      case TTypeKind::tkFloat:
+        return "d" + std::to_string(v.AsDouble());
+      case TTypeKind::tkEnumeration:
+        return v.AsBoolean() ? "true" : "false";
+      case TTypeKind::tkClass:
+        return v.AsObject() ? std::string(v.TypeInfo()->Name) : "nil";
+      case TTypeKind::tkClassRef:
+        return v.AsClass() ? std::string(v.AsClass()->ClassName()) : "nil";
+      case TTypeKind::tkUnknown:
+        return "empty";
     }
     return "?";
   };

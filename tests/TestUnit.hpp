@@ -5,6 +5,8 @@
 //   TStone             (another branch, for instances of the wrong class)
 #pragma once
 
+#include <cstdint>
+
 #include "System.hpp"
 
 namespace TestUnit {
@@ -13,6 +15,10 @@ using System::Boolean;
 using System::Double;
 using System::Int64;
 using System::Integer;
+
+// Any argument may reach these methods (the fuzzer's among them): their arithmetic wraps.
+inline Int64 Wide(Integer v) { return v; }
+inline Integer Wrap(Int64 v) { return static_cast<Integer>(static_cast<std::uint32_t>(v)); }
 
 class TAnimal : public System::TObject {
  public:
@@ -26,7 +32,8 @@ class TAnimal : public System::TObject {
   void Noop() { ++calls; }
   Integer Sum9(Integer a, Integer b, Integer c, Integer d, Integer e, Integer f, Integer g,
                Integer h, Integer i) {
-    return a + b + c + d + e + f + g + h + i;
+    return Wrap(Wide(a) + Wide(b) + Wide(c) + Wide(d) + Wide(e) + Wide(f) + Wide(g) + Wide(h) +
+                Wide(i));
   }
   Integer calls = 0;
 };
@@ -35,7 +42,7 @@ class TDog : public TAnimal {
  public:
   Integer SpeakLower() { return 2; }
   Integer SpeakUpper() { return 3; }
-  Integer Fetch(Integer times) { return times * 10; }
+  Integer Fetch(Integer times) { return Wrap(Wide(times) * 10); }
 };
 
 class TPuppy : public TDog {};

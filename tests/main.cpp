@@ -13,9 +13,9 @@
 namespace {
 constinit const System::TModuleInfo ProgramModule{"rtl_tests", nullptr, nullptr, {}};
 constexpr const System::TModuleInfo* kUnits[] = {
-    &System::Module,         &SysInit::Module,     &System::TypInfo::Module,
+    &System::Module,           &SysInit::Module,      &System::TypInfo::Module,
     &System::SysUtils::Module, &System::Rtti::Module, &System::Diagnostics::Module,
-    &CoolUnit::Module,       &TestUnit::Module,
+    &CoolUnit::Module,         &TestUnit::Module,
 };
 constinit const System::TProgramInfo Program{&ProgramModule, kUnits};
 

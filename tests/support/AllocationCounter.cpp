@@ -4,6 +4,15 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(ALLOC_COUNTER_DISABLED)
+
+namespace TestSupport {
+bool CountsAllocations() noexcept { return false; }
+std::size_t AllocationCount() noexcept { return 0; }
+}  // namespace TestSupport
+
+#else
+
 namespace {
 constinit std::atomic<std::size_t> allocations{0};
 
@@ -23,6 +32,7 @@ void* AllocateAligned(std::size_t size, std::align_val_t align) {
 }  // namespace
 
 namespace TestSupport {
+bool CountsAllocations() noexcept { return true; }
 std::size_t AllocationCount() noexcept { return allocations.load(std::memory_order_relaxed); }
 }  // namespace TestSupport
 
@@ -42,7 +52,9 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return nullptr;
   }
 }
-void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void* operator new(std::size_t size, std::align_val_t align) {
+  return AllocateAligned(size, align);
+}
 void* operator new[](std::size_t size, std::align_val_t align) {
   return AllocateAligned(size, align);
 }
@@ -54,3 +66,5 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+#endif

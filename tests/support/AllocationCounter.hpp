@@ -4,5 +4,8 @@
 #include <cstddef>
 
 namespace TestSupport {
+// Whether this build counts: ThreadSanitizer's run-time owns operator new, so it cannot.
+bool CountsAllocations() noexcept;
+// Allocations so far; always 0 when the build does not count.
 std::size_t AllocationCount() noexcept;
-}
+}  // namespace TestSupport
