@@ -61,6 +61,7 @@ TRun RunChild(const std::vector<std::string>& argv, TStdout mode = TStdout::kPip
     posix_spawn_file_actions_addclose(&actions, fd);
   }
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   if (mode == TStdout::kClosedPipe) close(outPipe[0]);  // like `| true`: nobody reads

@@ -25,6 +25,7 @@ TEST(ThreadTest, FirstUseFromManyThreadsAtOnce) {
   std::atomic<int> waiting{kThreads};
   std::atomic<long long> total{0};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       // start together, so that every thread asks before the index exists
