@@ -11,11 +11,7 @@
 
 namespace {
 constinit const System::TModuleInfo ProgramModule{"bench_invoke", nullptr, nullptr, {}};
-constexpr const System::TModuleInfo* kUnits[] = {
-    &System::Module,           &SysInit::Module,      &System::TypInfo::Module,
-    &System::SysUtils::Module, &System::Rtti::Module, &System::Diagnostics::Module,
-    &CoolUnit::Module,         &BenchUnit::Module,
-};
+constexpr auto kUnits = SysInit::UnitTable(&CoolUnit::Module, &BenchUnit::Module);
 constinit const System::TProgramInfo Program{&ProgramModule, kUnits};
 
 void RunBenchmarks() {

@@ -61,11 +61,7 @@ void Run() {
 }
 
 constinit const System::TModuleInfo ProgramModule{"invokebench", nullptr, nullptr, {}};
-constexpr const System::TModuleInfo* kUnits[] = {
-    &System::Module,           &SysInit::Module,      &System::TypInfo::Module,
-    &System::SysUtils::Module, &System::Rtti::Module, &System::Diagnostics::Module,
-    &CoolUnit::Module,
-};
+constexpr auto kUnits = SysInit::UnitTable(&CoolUnit::Module);
 constinit const System::TProgramInfo Program{&ProgramModule, kUnits};
 
 }  // namespace

@@ -1,9 +1,33 @@
 // SysInit: the program's start-up and shut-down.
 #pragma once
 
+#include <array>
+#include <concepts>
+
+#include "System.Diagnostics.hpp"
+#include "System.Rtti.hpp"
+#include "System.SysUtils.hpp"
+#include "System.TypInfo.hpp"
 #include "System.hpp"
 
 namespace SysInit {
+
+// The module record of SysInit.
+extern const System::TModuleInfo Module;
+
+// A program's table of units: the platform's modules in their start-up order, then `units` in
+// the order given. Keep it in a constant of static storage that the program's record names:
+//   constexpr auto kUnits = SysInit::UnitTable(&CoolUnit::Module);
+template <std::same_as<System::TModuleInfo>... TUnit>
+constexpr auto UnitTable(const TUnit*... units) {
+  return std::array<const System::TModuleInfo*, 6 + sizeof...(TUnit)>{&System::Module,
+                                                                      &SysInit::Module,
+                                                                      &System::TypInfo::Module,
+                                                                      &System::SysUtils::Module,
+                                                                      &System::Rtti::Module,
+                                                                      &System::Diagnostics::Module,
+                                                                      units...};
+}
 
 // Runs the program: records it, runs each unit's start-up step once in table order, runs `body`,
 // then runs the shut-down steps of the program's own module and of the started units, in reverse
@@ -17,8 +41,5 @@ int StartExe(const System::TProgramInfo& program, void (*body)()) noexcept;
 bool InitExe(const System::TProgramInfo& program) noexcept;
 // The second half: shuts down what InitExe started, in reverse order; reports what escapes.
 void ShutdownExe() noexcept;
-
-// The module record of SysInit.
-extern const System::TModuleInfo Module;
 
 }  // namespace SysInit

@@ -7,11 +7,8 @@
 #include <vector>
 
 #include "CoolUnit.hpp"
-#include "SysInit.hpp"
-#include "System.Diagnostics.hpp"
 #include "System.Rtti.hpp"
-#include "System.SysUtils.hpp"
-#include "System.TypInfo.hpp"
+#include "TestProgram.hpp"
 #include "TestUnit.hpp"
 
 namespace {
@@ -55,20 +52,6 @@ TEST(ThreadTest, FirstUseFromManyThreadsAtOnce) {
   EXPECT_EQ(total.load(), expected);
 }
 
-constinit const System::TModuleInfo ProgramModule{"rtl_thread_tests", nullptr, nullptr, {}};
-constexpr const System::TModuleInfo* kUnits[] = {
-    &System::Module,           &SysInit::Module,      &System::TypInfo::Module,
-    &System::SysUtils::Module, &System::Rtti::Module, &System::Diagnostics::Module,
-    &CoolUnit::Module,         &TestUnit::Module,
-};
-constinit const System::TProgramInfo Program{&ProgramModule, kUnits};
-
-void RunTests() { System::ExitCode = RUN_ALL_TESTS(); }
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  System::IsConsole = true;
-  return SysInit::StartExe(Program, &RunTests);
-}
+int main(int argc, char** argv) { return TestSupport::RunTestProgram(argc, argv); }

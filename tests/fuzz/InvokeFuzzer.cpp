@@ -30,11 +30,7 @@ using System::Rtti::TRttiType;
 using System::Rtti::TValue;
 
 constinit const System::TModuleInfo ProgramModule{"invoke_fuzzer", nullptr, nullptr, {}};
-constexpr const System::TModuleInfo* kUnits[] = {
-    &System::Module,           &SysInit::Module,      &System::TypInfo::Module,
-    &System::SysUtils::Module, &System::Rtti::Module, &System::Diagnostics::Module,
-    &CoolUnit::Module,         &TestUnit::Module,
-};
+constexpr auto kUnits = SysInit::UnitTable(&CoolUnit::Module, &TestUnit::Module);
 constinit const System::TProgramInfo Program{&ProgramModule, kUnits};
 
 const char* const kTypeNames[] = {

@@ -62,17 +62,7 @@ void Body() {
 }
 
 constinit const System::TModuleInfo ProgramModule{"raisetest", nullptr, &ProgramDown, {}};
-constexpr const System::TModuleInfo* kUnits[] = {
-    &System::Module,
-    &SysInit::Module,
-    &System::TypInfo::Module,
-    &System::SysUtils::Module,
-    &System::Rtti::Module,
-    &System::Diagnostics::Module,
-    &CoolUnit::Module,
-    &Alpha,
-    &Beta,
-};
+constexpr auto kUnits = SysInit::UnitTable(&CoolUnit::Module, &Alpha, &Beta);
 constinit const System::TProgramInfo Program{&ProgramModule, kUnits};
 
 }  // namespace
