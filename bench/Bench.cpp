@@ -9,9 +9,29 @@
 namespace Bench {
 
 namespace {
-std::vector<double>& DirectTimes() {
-  static std::vector<double> times;
-  return times;
+// Every timed run of the direct call: its iterations and its time per call.
+struct TBaselineRun {
+  benchmark::IterationCount iterations;
+  double perCall;
+};
+std::vector<TBaselineRun>& BaselineRuns() {
+  static std::vector<TBaselineRun> runs;
+  return runs;
+}
+
+// The median time per call over the direct call's reported runs: the library first runs a
+// benchmark with few iterations to size it, so only the runs of the most iterations count.
+double BaselinePerCall() {
+  const std::vector<TBaselineRun>& runs = BaselineRuns();
+  benchmark::IterationCount most = 0;
+  for (const TBaselineRun& run : runs) most = std::max(most, run.iterations);
+  std::vector<double> times;
+  for (const TBaselineRun& run : runs) {
+    if (run.iterations == most) times.push_back(run.perCall);
+  }
+  const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+  std::nth_element(times.begin(), middle, times.end());
+  return *middle;
 }
 }  // namespace
 
@@ -44,14 +64,10 @@ void TRun::Finish(std::int64_t got, std::int64_t expected) {
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
   const double perCall =
       elapsed / static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
-  std::vector<double>& direct = DirectTimes();
   if (baseline_) {
-    direct.push_back(perCall);
-  } else if (!direct.empty()) {
-    std::vector<double> sorted = direct;
-    const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-    std::nth_element(sorted.begin(), middle, sorted.end());
-    state_.counters["x_direct"] = perCall / *middle;
+    BaselineRuns().push_back({state_.iterations(), perCall});
+  } else if (!BaselineRuns().empty()) {
+    state_.counters["x_direct"] = perCall / BaselinePerCall();
   }
 }
 

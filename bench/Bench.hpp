@@ -27,7 +27,7 @@ inline constexpr std::int64_t ExpectedFooSum(std::int64_t n) noexcept {
 // Wraps a benchmark's timed loop: build it right before the loop and call Finish right after.
 // Finish checks the benchmark's own result (a wrong one fails the benchmark) and reports
 // "allocs", the heap allocations per call, and "x_direct", the time per call over the median of
-// the direct call's, measured in the same process. The direct call's own run is the baseline.
+// the direct call's reported runs in the same process. The direct call's own run is the baseline.
 class TRun {
  public:
   explicit TRun(benchmark::State& state, bool baseline = false);
