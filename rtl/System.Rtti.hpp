@@ -46,6 +46,10 @@ union TValueData {
 
 template <class T>
 struct TBoxing;  // how a C++ type goes in and out of a TValue; undefined for types not on record
+template <class T, PTypeInfo Type, auto Member>
+struct TValueBoxing;
+template <class R, class Receiver, class Args, class Indices>
+struct TInvokerOf;
 }  // namespace detail
 
 // A boxed value: a type record and a value of that type, held inside the TValue itself (boxing
@@ -98,16 +102,24 @@ class TValue {
   // As TryCast; raises EInvalidCast when the value does not fit.
   TValue Cast(PTypeInfo target) const;
 
-  // For invokers: the value as T with no check. REQUIRES: the TValue holds T's type, or one
-  // TryCast accepted for T's type.
+ private:
+  template <class T>
+  friend struct detail::TBoxing;
+  template <class T, PTypeInfo Type, auto Member>
+  friend struct detail::TValueBoxing;
+  template <class R, class Receiver, class Args, class Indices>
+  friend struct detail::TInvokerOf;
+
+  // Only boxing and TryCast pair a type with a value, so a TValue always holds what it says.
+  constexpr TValue(PTypeInfo type, detail::TValueData data) noexcept : type_(type), data_(data) {}
+
+  // The value as T with no check. REQUIRES: the TValue holds T's type, or TryCast accepted it
+  // for T's type.
   template <class T>
   T UncheckedAs() const noexcept {
     return detail::TBoxing<T>::Raw(data_);
   }
 
-  constexpr TValue(PTypeInfo type, detail::TValueData data) noexcept : type_(type), data_(data) {}
-
- private:
   const detail::TValueData& Checked(PTypeInfo type) const {
     if (type_ != type) [[unlikely]]
       SysUtils::RaiseInvalidCast();
@@ -117,6 +129,9 @@ class TValue {
   PTypeInfo type_ = nullptr;
   detail::TValueData data_{};
 };
+
+// Returned in two registers, copied as two words.
+static_assert(sizeof(TValue) == 16 && std::is_trivially_copyable_v<TValue>);
 
 namespace detail {
 
@@ -393,8 +408,6 @@ CodePointer EraseCode(const void* code) noexcept {
 
 // The generic call for one signature. Every check reads the call site, which holds what the
 // records say; only the unboxing of checked arguments and the boxing of the result are typed.
-template <class R, class Receiver, class Args, class Indices>
-struct TInvokerOf;
 template <class R, class Receiver, class... A, std::size_t... I>
 struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   using TEntry = R (*)(Receiver, A...);
