@@ -165,8 +165,8 @@ class TRttiPool {
       name.append(type->UnitName).append(".").append(type->Name);
       std::unique_ptr<TRttiType> object =
           type->Kind == TTypeKind::tkClass
-              ? std::make_unique<TRttiInstanceType>(type, std::move(name))
-              : std::make_unique<TRttiType>(type, std::move(name));
+              ? std::make_unique<TRttiInstanceType>(TRttiKey(), type, std::move(name))
+              : std::make_unique<TRttiType>(TRttiKey(), type, std::move(name));
       byHandle_[type] = object.get();
       owned_.push_back(std::move(object));
     }
@@ -183,9 +183,9 @@ class TRttiPool {
         std::vector<TRttiParameter> parameters;
         parameters.reserve(method.ParamCount);
         for (std::size_t i = 0; i < method.ParamCount; ++i) {
-          parameters.emplace_back(method.ParamNames[i], Get(method.ParamTypes[i]));
+          parameters.emplace_back(TRttiKey(), method.ParamNames[i], Get(method.ParamTypes[i]));
         }
-        instanceType.methods_.emplace_back(method, instanceType,
+        instanceType.methods_.emplace_back(TRttiKey(), method, instanceType,
                                            method.ResultType ? Get(method.ResultType) : nullptr,
                                            std::move(parameters));
       }
@@ -239,8 +239,8 @@ std::vector<const TRttiMethod*> TRttiType::GetMethods() const {
 
 // --- methods ---
 
-TRttiMethod::TRttiMethod(const TMethodRecord& record, const TRttiInstanceType& parent,
-                         const TRttiType* returnType,
+TRttiMethod::TRttiMethod(TRttiKey /*key*/, const TMethodRecord& record,
+                         const TRttiInstanceType& parent, const TRttiType* returnType,
                          std::vector<TRttiParameter> parameters) noexcept
     : site_{},
       record_(&record),

@@ -187,6 +187,13 @@ struct TBoxing<C*> {
 class TRttiType;
 class TRttiInstanceType;
 class TRttiMethod;
+class TRttiPool;
+
+// Only the reflection facility builds its objects: their constructors take this key.
+class TRttiKey {
+  friend class TRttiPool;
+  TRttiKey() = default;
+};
 
 namespace detail {
 [[noreturn]] void RaiseTypeNotFound();
@@ -199,7 +206,8 @@ template <class T>
 class TLookup {
  public:
   constexpr TLookup() noexcept = default;
-  constexpr TLookup(T* record) noexcept : record_(record) {}  // NOLINT: a lookup result
+  // implicit: a lookup yields its record, or nullptr for none
+  constexpr TLookup(T* record) noexcept : record_(record) {}
 
   T* operator->() const { return &**this; }
   T& operator*() const {
@@ -248,7 +256,7 @@ TValue RejectReceiver(const TCallSite& site, TypInfo::TInvokeSelf self,
 // A parameter of a method.
 class TRttiParameter {
  public:
-  TRttiParameter(std::string_view name, const TRttiType* type) noexcept
+  TRttiParameter(TRttiKey /*key*/, std::string_view name, const TRttiType* type) noexcept
       : name_(name), type_(type) {}
   std::string_view Name() const noexcept { return name_; }
   const TRttiType* ParamType() const noexcept { return type_; }
@@ -261,7 +269,7 @@ class TRttiParameter {
 // A type on record. Owned by the reflection facility; valid for the rest of the run.
 class TRttiType {
  public:
-  TRttiType(PTypeInfo handle, std::string qualifiedName) noexcept
+  TRttiType(TRttiKey /*key*/, PTypeInfo handle, std::string qualifiedName) noexcept
       : handle_(handle), qualifiedName_(std::move(qualifiedName)) {}
   TRttiType(const TRttiType&) = delete;
   TRttiType& operator=(const TRttiType&) = delete;
@@ -308,7 +316,7 @@ class TRttiInstanceType : public TRttiType {
 // A method on record. Owned by the reflection facility; valid for the rest of the run.
 class TRttiMethod {
  public:
-  TRttiMethod(const TMethodRecord& record, const TRttiInstanceType& parent,
+  TRttiMethod(TRttiKey key, const TMethodRecord& record, const TRttiInstanceType& parent,
               const TRttiType* returnType, std::vector<TRttiParameter> parameters) noexcept;
 
   std::string_view Name() const noexcept { return record_->Name; }
