@@ -122,19 +122,27 @@ void BM_InvokeInt64(benchmark::State& state) {
 }
 BENCHMARK(BM_InvokeInt64);
 
-// An object parameter: the instance itself, checked against the parameter's class.
+// An object parameter, checked against the parameter's class: the instance itself on even
+// passes, another instance of the class on odd ones.
 void BM_InvokeObject(benchmark::State& state) {
   const TRttiMethod& method = BenchMethod("Same");
   BenchUnit::TBenchClass* const instance = BenchInstance();
+  static BenchUnit::TBenchClass* const other = System::New<BenchUnit::TBenchClass>();
+  BenchUnit::TBenchClass* const choices[] = {instance, other};
   TValue args[1];
   Int64 sum = 0;
+  Integer i = 0;
   {
     Bench::TRun run(state);
     for (auto _ : state) {
-      args[0] = TValue::From(instance);
+      args[0] = TValue::From(choices[i & 1]);
       sum += method.Invoke(instance, args).AsInteger();
+      i = Next(i);
     }
-    run.Finish(sum, state.iterations());
+    // every even input up to the last
+    const Int64 n = state.iterations();
+    const Int64 full = n / Bench::kCycle;
+    run.Finish(sum, full * (Bench::kCycle / 2) + (n % Bench::kCycle + 1) / 2);
   }
 }
 BENCHMARK(BM_InvokeObject);

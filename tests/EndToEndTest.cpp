@@ -195,6 +195,21 @@ TEST(InvokeBenchTest, EachSeriesCallsTheEntryAMillionTimes) {
   std::remove(outFile.c_str());
   rmdir(dir);
 }
+
+// Under memcheck, count the heap blocks of a whole run: a few for the index of types, none per
+// call (2,000,000 calls would show as millions).
+TEST(InvokeBenchTest, AWholeRunAllocatesAFewBlocks) {
+  const TRun run =
+      RunChild({VALGRIND_PATH, "--tool=memcheck", "--leak-check=no", INVOKEBENCH_PATH});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(std::regex_match(run.out, kTwoLines)) << run.out;
+  std::smatch usage;
+  ASSERT_TRUE(std::regex_search(run.err, usage, std::regex("total heap usage: ([0-9,]+) allocs")))
+      << run.err;
+  std::string count = usage[1];
+  std::erase(count, ',');
+  EXPECT_LT(std::stoll(count), 100) << usage[0];
+}
 #endif
 
 }  // namespace
