@@ -37,7 +37,8 @@ class EInvalidCast : public Exception {
 
 // Writes the report of the error being handled to standard error, after writing out any buffered
 // standard output, and sets System::ExitCode to 1. REQUIRES: called inside a catch handler.
-// NOTE: never throws and allocates nothing of its own (demangling a class name may allocate).
+// NOTE: never throws; the report is written from a fixed buffer, though naming the error's class
+// may allocate.
 void ShowExceptionReport() noexcept;
 
 // The name that the report gives the error's class: the bare class name for the platform's

@@ -76,7 +76,8 @@ struct TClassRecord {
 
 // The root class. Every instance knows its class, which is set when the instance is built through
 // its class reference (TClassRecord::Create, New<T>). An instance built by plain C++ construction
-// has no class, and every checked operation of the library rejects it.
+// has no class: Invoke rejects it as a receiver, and it fits no parameter but one of its own
+// static class.
 class TObject {
  public:
   TClass ClassType() const noexcept { return class_; }
