@@ -263,7 +263,7 @@ TValue TRttiMethod::Invoke(const TValue& receiver, std::span<const TValue> args)
     case TTypeKind::tkClassRef:
       return Invoke(receiver.AsClass(), args);
     default:
-      return detail::RejectReceiver(site_, {}, args);
+      return detail::RejectReceiver({}, args, site_);
   }
 }
 
@@ -283,8 +283,8 @@ void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValu
   }
 }
 
-TValue RejectReceiver(const TCallSite& site, TypInfo::TInvokeSelf /*self*/,
-                      std::span<const TValue> args) {
+TValue RejectReceiver(TypInfo::TInvokeSelf /*self*/, std::span<const TValue> args,
+                      const TCallSite& site) {
   if (args.size() != site.ParamCount) RaiseParameterCountMismatch();
   SysUtils::RaiseInvalidCast();
 }

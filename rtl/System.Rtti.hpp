@@ -248,8 +248,8 @@ void CheckReceiver(TClass cls, TClass owner);
 void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValue* out);
 // The invoker for a receiver of the wrong kind (a class reference for a method, an instance for
 // a constructor): checks the count like every call, then raises EInvalidCast.
-TValue RejectReceiver(const TCallSite& site, TypInfo::TInvokeSelf self,
-                      std::span<const TValue> args);
+TValue RejectReceiver(TypInfo::TInvokeSelf self, std::span<const TValue> args,
+                      const TCallSite& site);
 
 }  // namespace detail
 
@@ -346,10 +346,10 @@ class TRttiMethod {
   // not). Then calls the code entry and returns the result boxed as the result type (empty for
   // a procedure). Allocates nothing of its own.
   TValue Invoke(TObject* instance, std::span<const TValue> args) const {
-    return site_.InstanceInvoker(site_, TypInfo::TInvokeSelf{.Instance = instance}, args);
+    return site_.InstanceInvoker(TypInfo::TInvokeSelf{.Instance = instance}, args, site_);
   }
   TValue Invoke(TClass classRef, std::span<const TValue> args) const {
-    return site_.ClassInvoker(site_, TypInfo::TInvokeSelf{.Class = classRef}, args);
+    return site_.ClassInvoker(TypInfo::TInvokeSelf{.Class = classRef}, args, site_);
   }
   // The receiver boxed: an object for a method, a class reference for a constructor.
   TValue Invoke(const TValue& receiver, std::span<const TValue> args) const;
@@ -420,8 +420,8 @@ template <class R, class Receiver, class... A, std::size_t... I>
 struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   using TEntry = R (*)(Receiver, A...);
 
-  static TValue Invoke(const TCallSite& site, TypInfo::TInvokeSelf self,
-                       std::span<const TValue> args) {
+  static TValue Invoke(TypInfo::TInvokeSelf self, std::span<const TValue> args,
+                       const TCallSite& site) {
     if (args.size() != site.ParamCount) [[unlikely]]
       RaiseParameterCountMismatch();
     const Receiver receiver = ReceiverOf(self);
@@ -429,7 +429,7 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
     // parameter's type; all else (descendants, conversions, errors) goes the slow path
     if (ClassOf(receiver) != site.Owner || (... || (args[I].TypeInfo() != site.ParamTypes[I])))
         [[unlikely]]
-      return InvokeSlow(site, receiver, args);
+      return InvokeSlow(receiver, args.data(), site);
     return Call(site, receiver, args.data());
   }
 
@@ -459,11 +459,12 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
     }
   }
 
-  [[gnu::noinline]] static TValue InvokeSlow(const TCallSite& site, Receiver receiver,
-                                             std::span<const TValue> args) {
+  // REQUIRES: the argument count has been checked.
+  [[gnu::noinline]] static TValue InvokeSlow(Receiver receiver, const TValue* args,
+                                             const TCallSite& site) {
     CheckReceiver(ClassOf(receiver), site.Owner);
     std::array<TValue, sizeof...(A)> converted;
-    ConvertArguments(site, args, converted.data());
+    ConvertArguments(site, std::span<const TValue>(args, sizeof...(A)), converted.data());
     return Call(site, receiver, converted.data());
   }
 };
