@@ -153,6 +153,10 @@ TEST(CreateTest, BuildsAnInstanceOfExactlyTheGivenClass) {
     EXPECT_EQ(instance->ClassType(), cls);
     EXPECT_EQ(made.TypeInfo(), cls->ClassInfo());
     instance->Free();
+    // the class reference may also come boxed
+    TObject* boxedMade = create->Invoke(TValue::From(cls), std::span<const TValue>()).AsObject();
+    EXPECT_EQ(boxedMade->ClassType(), cls);
+    boxedMade->Free();
   }
 }
 
