@@ -43,13 +43,13 @@ void FormatFirstLine(detail::TLineBuffer& out, std::string_view format, std::str
   std::size_t nextString = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] == '%' && i + 1 < format.size()) {
-      const char spec = format[i + 1];
-      if (spec == 's' && nextString < std::size(strings)) {
+      const char conversion = format[i + 1];
+      if (conversion == 's' && nextString < std::size(strings)) {
         out.Append(strings[nextString++]);
         ++i;
         continue;
       }
-      if (spec == 'p') {
+      if (conversion == 'p') {
         out.AppendHex8(offset);
         ++i;
         continue;

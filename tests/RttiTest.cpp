@@ -68,7 +68,7 @@ TEST(FindTypeTest, MatchesTheQualifiedNameExactly) {
   EXPECT_FALSE(context.FindType(std::string_view("CoolUnit.TCoolClass\0", 20)));
 }
 
-TEST(FindTypeTest, TheClassIsOnRecordAsPartOneSaysIt) {
+TEST(FindTypeTest, TheClassIsOnRecordWithItsFacts) {
   const TRttiInstanceType* cool = TypeNamed("CoolUnit.TCoolClass");
   EXPECT_EQ(cool->Name(), "TCoolClass");
   EXPECT_EQ(cool->DeclaringUnitName(), "CoolUnit");
