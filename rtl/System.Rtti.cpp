@@ -1,7 +1,6 @@
 #include "System.Rtti.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -107,9 +106,11 @@ TValue TValue::Cast(PTypeInfo target) const {
 // result types), built once and never changed.
 class TRttiPool {
  public:
+  // Never destroyed: records stay valid to the end of the process, whatever other static
+  // objects do in their destructors.
   static const TRttiPool& Instance() {
-    static const TRttiPool pool;
-    return pool;
+    static const TRttiPool* const pool = new TRttiPool();
+    return *pool;
   }
 
   const TRttiType* Find(std::string_view qualifiedName) const noexcept {
