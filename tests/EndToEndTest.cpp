@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,7 +19,7 @@ extern char** environ;
 namespace {
 
 // Where the child's standard output goes.
-enum class TStdout { kPipe, kMergedWithStderr, kClosedPipe, kDevFull };
+enum class TStdout { kPipe, kMergedWithStderr, kClosedPipe, kDevFull, kTerminal };
 
 struct TRun {
   std::string out;
@@ -41,6 +42,20 @@ TRun RunChild(const std::vector<std::string>& argv, TStdout mode = TStdout::kPip
   int errPipe[2];
   EXPECT_EQ(pipe(outPipe), 0);
   EXPECT_EQ(pipe(errPipe), 0);
+  int terminal = -1;  // the master side of a pseudo-terminal, for kTerminal
+  int terminalSlave = -1;
+  if (mode == TStdout::kTerminal) {
+    terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminal, 0);
+    grantpt(terminal);
+    unlockpt(terminal);
+    terminalSlave = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminalSlave, 0);
+    termios raw{};
+    tcgetattr(terminalSlave, &raw);
+    cfmakeraw(&raw);  // no CR LF translation: read back exactly what was written
+    tcsetattr(terminalSlave, TCSANOW, &raw);
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -54,6 +69,11 @@ TRun RunChild(const std::vector<std::string>& argv, TStdout mode = TStdout::kPip
       break;
     case TStdout::kDevFull:
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+      break;
+    case TStdout::kTerminal:
+      posix_spawn_file_actions_adddup2(&actions, terminalSlave, STDOUT_FILENO);
+      posix_spawn_file_actions_addclose(&actions, terminalSlave);
+      posix_spawn_file_actions_addclose(&actions, terminal);
       break;
   }
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
@@ -70,11 +90,14 @@ TRun RunChild(const std::vector<std::string>& argv, TStdout mode = TStdout::kPip
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
+  if (terminalSlave >= 0) close(terminalSlave);
   TRun run;
   EXPECT_EQ(spawned, 0) << argv[0];
   if (spawned == 0) {
     // stderr is small, so reading stdout to its end first cannot deadlock
-    if (mode != TStdout::kClosedPipe) run.out = ReadAll(outPipe[0]);
+    // a terminal's master reads until the child is gone (then EIO)
+    if (mode == TStdout::kTerminal) run.out = ReadAll(terminal);
+    if (mode != TStdout::kClosedPipe) run.out += ReadAll(outPipe[0]);
     run.err = ReadAll(errPipe[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -83,6 +106,7 @@ TRun RunChild(const std::vector<std::string>& argv, TStdout mode = TStdout::kPip
   }
   if (mode != TStdout::kClosedPipe) close(outPipe[0]);
   close(errPipe[0]);
+  if (terminal >= 0) close(terminal);
   return run;
 }
 
@@ -90,6 +114,13 @@ const std::regex kTwoLines("[0-9]+\r\n[0-9]+\r\n");
 
 TEST(InvokeBenchTest, WritesTwoLinesOfMillisecondsAndNothingElse) {
   const TRun run = RunChild({INVOKEBENCH_PATH, "ignored", "arguments"});
+  EXPECT_TRUE(std::regex_match(run.out, kTwoLines)) << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST(InvokeBenchTest, WritesTheSameLinesToATerminal) {
+  const TRun run = RunChild({INVOKEBENCH_PATH}, TStdout::kTerminal);
   EXPECT_TRUE(std::regex_match(run.out, kTwoLines)) << run.out;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exitCode, 0);
