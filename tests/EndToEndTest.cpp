@@ -197,6 +197,10 @@ TEST(ErrorReportTest, StartUpRunsInOrderAndShutDownInReverse) {
                  "Beta cannot start\\.\r\n\r\nAlpha down\r\n")))
       << failed.err;
   EXPECT_EQ(failed.exitCode, 1);
+  // before System.SysUtils has started, only the bare line of System
+  const TRun early = RunChild({RAISETEST_PATH, "early"}, TStdout::kMergedWithStderr);
+  EXPECT_EQ(early.err, "Alpha up\r\nRuntime error 217 at 00000000\r\nAlpha down\r\n");
+  EXPECT_EQ(early.exitCode, 1);
 }
 
 #if defined(VALGRIND_PATH)

@@ -65,10 +65,17 @@ constinit const System::TModuleInfo ProgramModule{"raisetest", nullptr, &Program
 constexpr auto kUnits = SysInit::UnitTable(&CoolUnit::Module, &Alpha, &Beta);
 constinit const System::TProgramInfo Program{&ProgramModule, kUnits};
 
+// For the case "early": a step that fails before System.SysUtils has installed the report.
+void EarlyUp() { throw System::SysUtils::Exception("too early"); }
+constinit const System::TModuleInfo Early{"Early", &EarlyUp, nullptr, {}};
+constexpr const System::TModuleInfo* kEarlyUnits[] = {&System::Module, &Alpha, &Early,
+                                                      &System::SysUtils::Module};
+constinit const System::TProgramInfo EarlyProgram{&ProgramModule, kEarlyUnits};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Case = argc > 1 ? argv[1] : "ok";
   System::IsConsole = true;
-  return SysInit::StartExe(Program, &Body);
+  return SysInit::StartExe(Case == "early" ? EarlyProgram : Program, &Body);
 }
