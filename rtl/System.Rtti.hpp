@@ -455,6 +455,7 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
       entry(receiver, args[I].template UncheckedAs<A>()...);
       return TValue();
     } else {
+      // boxed as TypeInfo<R>(), which MakeRecord put on record as the result type
       return TValue::From<R>(entry(receiver, args[I].template UncheckedAs<A>()...));
     }
   }
