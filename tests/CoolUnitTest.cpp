@@ -31,7 +31,9 @@ TEST(CoolUnitTest, FooAddsAndWraps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " + " << c.b);
-    EXPECT_EQ(foo->Invoke(cool, {TValue::From(c.a), TValue::From(c.b)}).AsInteger(), c.sum);
+    const TValue result = foo->Invoke(cool, {TValue::From(c.a), TValue::From(c.b)});
+    EXPECT_EQ(result.TypeInfo(), foo->ReturnType()->Handle());  // boxed as the recorded type
+    EXPECT_EQ(result.AsInteger(), c.sum);
     EXPECT_EQ(entry(cool, c.a, c.b), c.sum);
   }
   cool->Free();
