@@ -1,6 +1,7 @@
 #include "System.Rtti.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -114,10 +115,10 @@ class TRttiPool {
   }
 
   const TRttiType* Find(std::string_view qualifiedName) const noexcept {
-    const auto it = std::lower_bound(
-        byName_.begin(), byName_.end(), qualifiedName,
-        [](const TRttiType* type, std::string_view name) { return type->QualifiedName() < name; });
-    return it != byName_.end() && (*it)->QualifiedName() == qualifiedName ? *it : nullptr;
+    for (std::size_t slot = Hash(qualifiedName) & mask_;; slot = (slot + 1) & mask_) {
+      const TRttiType* type = byHash_[slot];
+      if (type == nullptr || type->QualifiedName() == qualifiedName) return type;
+    }
   }
 
   const TRttiType* Get(PTypeInfo handle) const noexcept {
@@ -201,11 +202,39 @@ class TRttiPool {
                                                 return a->QualifiedName() == b->QualifiedName();
                                               });
     RUNTIME_CHECK(duplicate == byName_.end(), "two type records share a qualified name");
+
+    // open addressing, at most half full, so that every probe ends at an empty slot
+    std::size_t slots = 4;
+    while (slots < 2 * byName_.size()) slots *= 2;
+    mask_ = slots - 1;
+    byHash_.assign(slots, nullptr);
+    for (const TRttiType* type : byName_) {
+      std::size_t slot = Hash(type->QualifiedName()) & mask_;
+      while (byHash_[slot] != nullptr) slot = (slot + 1) & mask_;
+      byHash_[slot] = type;
+    }
+  }
+
+  // Constant time: the length and the first and last eight bytes, mixed by one multiplication.
+  // Names that share them only probe further; Find compares whole names.
+  static std::size_t Hash(std::string_view name) noexcept {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    if (n > 0) {  // an empty view may have no data at all
+      std::memcpy(&head, name.data(), n);
+      std::memcpy(&tail, name.data() + name.size() - n, n);
+    }
+    const std::uint64_t mixed =
+        (head ^ (tail << 29 | tail >> 35) ^ name.size()) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(mixed >> 32);
   }
 
   std::vector<std::unique_ptr<TRttiType>> owned_;
   std::unordered_map<PTypeInfo, const TRttiType*> byHandle_;
   std::vector<const TRttiType*> byName_;  // sorted by qualified name
+  std::vector<const TRttiType*> byHash_;  // by the hash of the qualified name; nullptr: empty
+  std::size_t mask_ = 0;
 };
 
 // --- types ---

@@ -64,8 +64,13 @@ TEST(FindTypeTest, MatchesTheQualifiedNameExactly) {
       EXPECT_EQ(type->QualifiedName(), c.name);
     }
   }
-  // an embedded NUL is part of the name, not its end
+  // an embedded NUL is part of the name, not its end; an empty view may point nowhere
   EXPECT_FALSE(context.FindType(std::string_view("CoolUnit.TCoolClass\0", 20)));
+  EXPECT_FALSE(context.FindType(std::string_view()));
+  // every type on record is found under its own name
+  for (const System::Rtti::TRttiType* type : context.GetTypes()) {
+    EXPECT_EQ(context.FindType(type->QualifiedName()).Get(), type);
+  }
 }
 
 TEST(FindTypeTest, TheClassIsOnRecordWithItsFacts) {
