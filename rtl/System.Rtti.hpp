@@ -73,10 +73,10 @@ class TValue {
 
   // Unboxing: each accessor takes the value out when the TValue holds exactly that type, and
   // raises EInvalidCast otherwise (an empty TValue included). Cast converts between types.
-  Integer AsInteger() const { return Checked(&TypInfo::IntegerType).Int32; }
-  Int64 AsInt64() const { return Checked(&TypInfo::Int64Type).Int64Value; }
-  Boolean AsBoolean() const { return Checked(&TypInfo::BooleanType).Bool; }
-  Double AsDouble() const { return Checked(&TypInfo::DoubleType).Float; }
+  Integer AsInteger() const { return AsType<Integer>(); }
+  Int64 AsInt64() const { return AsType<Int64>(); }
+  Boolean AsBoolean() const { return AsType<Boolean>(); }
+  Double AsDouble() const { return AsType<Double>(); }
   TObject* AsObject() const {
     if (Kind() != TTypeKind::tkClass) [[unlikely]]
       SysUtils::RaiseInvalidCast();
@@ -118,12 +118,6 @@ class TValue {
   template <class T>
   T UncheckedAs() const noexcept {
     return detail::TBoxing<T>::Raw(data_);
-  }
-
-  const detail::TValueData& Checked(PTypeInfo type) const {
-    if (type_ != type) [[unlikely]]
-      SysUtils::RaiseInvalidCast();
-    return data_;
   }
 
   PTypeInfo type_ = nullptr;
@@ -470,26 +464,6 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   }
 };
 
-template <class R, class Receiver, class... A>
-consteval TMethodRecord MakeRecord(std::string_view name, TypInfo::TMethodKind kind,
-                                   const void* code, std::span<const std::string_view> names,
-                                   TypInfo::TMemberVisibility visibility) {
-  static_assert(sizeof...(A) <= kMaxParams, "too many parameters");
-  if (names.size() != sizeof...(A)) throw "the parameter names do not match the parameters";
-  return TMethodRecord{name,
-                       kind,
-                       TypInfo::TCallConv::ccReg,
-                       TypInfo::TDispatchKind::dkStatic,
-                       visibility,
-                       static_cast<std::uint8_t>(sizeof...(A)),
-                       kParamTypes<A...>.data(),
-                       names.data(),
-                       ResultTypeOf<R>(),
-                       code,
-                       &TInvokerOf<R, Receiver, void(A...), std::index_sequence_for<A...>>::Invoke,
-                       &EraseCode<R (*)(Receiver, A...)>};
-}
-
 template <class M>
 struct TMemberTraits;
 template <class C, class R, class... A>
@@ -536,14 +510,32 @@ struct TFunctionTraits<R (*)(Receiver, A...)> {
 template <class R, class Receiver, class... A>
 struct TFunctionTraits<R (*)(Receiver, A...) noexcept> : TFunctionTraits<R (*)(Receiver, A...)> {};
 
+// Builds the record of a method or constructor whose entry has the signature R (Receiver, A...).
 template <class R, class Receiver, class Args>
 struct TRecordMaker;
 template <class R, class Receiver, class... A>
 struct TRecordMaker<R, Receiver, void(A...)> {
-  static consteval TMethodRecord Make(std::string_view name, TypInfo::TMethodKind kind,
-                                      const void* code, std::span<const std::string_view> names,
+  static consteval TMethodRecord Make(std::string_view name, bool constructor, const void* code,
+                                      std::span<const std::string_view> names,
                                       TypInfo::TMemberVisibility visibility) {
-    return MakeRecord<R, Receiver, A...>(name, kind, code, names, visibility);
+    static_assert(sizeof...(A) <= kMaxParams, "too many parameters");
+    if (names.size() != sizeof...(A)) throw "the parameter names do not match the parameters";
+    const TypInfo::TMethodKind kind = constructor         ? TypInfo::TMethodKind::mkConstructor
+                                      : std::is_void_v<R> ? TypInfo::TMethodKind::mkProcedure
+                                                          : TypInfo::TMethodKind::mkFunction;
+    return TMethodRecord{
+        name,
+        kind,
+        TypInfo::TCallConv::ccReg,
+        TypInfo::TDispatchKind::dkStatic,
+        visibility,
+        static_cast<std::uint8_t>(sizeof...(A)),
+        kParamTypes<A...>.data(),
+        names.data(),
+        ResultTypeOf<R>(),
+        code,
+        &TInvokerOf<R, Receiver, void(A...), std::index_sequence_for<A...>>::Invoke,
+        &EraseCode<R (*)(Receiver, A...)>};
   }
 };
 
@@ -567,10 +559,7 @@ consteval TMethodRecord Method(
   using TTraits = detail::TMemberTraits<decltype(M)>;
   static_assert(OnRecord<typename TTraits::TClassType>, "the class is not on record");
   return detail::TRecordMaker<typename TTraits::TResult, TObject*, typename TTraits::TArgs>::Make(
-      name,
-      std::is_void_v<typename TTraits::TResult> ? TypInfo::TMethodKind::mkProcedure
-                                                : TypInfo::TMethodKind::mkFunction,
-      &detail::TMethodEntryOf<M>::Entry, paramNames, visibility);
+      name, false, &detail::TMethodEntryOf<M>::Entry, paramNames, visibility);
 }
 
 // The record of a method whose code entry is the plain function F, (TObject* self, args...).
@@ -582,10 +571,7 @@ consteval TMethodRecord MethodFunction(
   static_assert(std::is_same_v<typename TTraits::TReceiver, TObject*>,
                 "a method's entry takes the instance as TObject*");
   return detail::TRecordMaker<typename TTraits::TResult, TObject*, typename TTraits::TArgs>::Make(
-      name,
-      std::is_void_v<typename TTraits::TResult> ? TypInfo::TMethodKind::mkProcedure
-                                                : TypInfo::TMethodKind::mkFunction,
-      &detail::kEntrySlot<F>, paramNames, visibility);
+      name, false, &detail::kEntrySlot<F>, paramNames, visibility);
 }
 
 // The record of a constructor whose code entry is the plain function F, (TClass, args...),
@@ -600,7 +586,7 @@ consteval TMethodRecord Constructor(
   static_assert(std::is_same_v<typename TTraits::TResult, TObject*>,
                 "a constructor's entry returns the new instance as TObject*");
   return detail::TRecordMaker<TObject*, TClass, typename TTraits::TArgs>::Make(
-      name, TypInfo::TMethodKind::mkConstructor, &detail::kEntrySlot<F>, paramNames, visibility);
+      name, true, &detail::kEntrySlot<F>, paramNames, visibility);
 }
 
 // The type record and class record of class T, which derives from Parent (void for TObject),

@@ -4,10 +4,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <typeinfo>
 
@@ -36,29 +33,6 @@ std::string ExceptionClassName(const std::type_info& type, bool platformError) {
 
 namespace {
 
-// Fills "%s", "%s" and "%p" of the report's first line in turn.
-void FormatFirstLine(detail::TLineBuffer& out, std::string_view format, std::string_view className,
-                     std::string_view moduleName, std::uintptr_t offset) {
-  const std::string_view strings[] = {className, moduleName};
-  std::size_t nextString = 0;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size()) {
-      const char conversion = format[i + 1];
-      if (conversion == 's' && nextString < std::size(strings)) {
-        out.Append(strings[nextString++]);
-        ++i;
-        continue;
-      }
-      if (conversion == 'p') {
-        out.AppendHex8(offset);
-        ++i;
-        continue;
-      }
-    }
-    out.Append(format.substr(i, 1));
-  }
-}
-
 // The file name of the module that holds `address`, and the address as an offset within it.
 struct TModuleAddress {
   std::string_view FileName;
@@ -84,7 +58,8 @@ void WriteReport(std::string_view className, const void* address, std::string_vi
                  bool hasMessageLine) noexcept {
   const TModuleAddress where = LocateAddress(address);
   detail::TLineBuffer line;
-  FormatFirstLine(line, SysConst::SExceptionReport, className, where.FileName, where.Offset);
+  const std::string_view names[] = {className, where.FileName};
+  line.AppendFormat(SysConst::SExceptionReport, names, where.Offset);
   line.Append("\r\n");
   if (hasMessageLine && !message.empty()) {
     line.Append(message);

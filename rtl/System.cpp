@@ -60,11 +60,7 @@ void ReportUncaught() noexcept {
   Output.Flush();
   ExitCode = 1;
   detail::TLineBuffer line;
-  const std::string_view format = SysConst::SRuntimeError;
-  const auto p = format.find("%p");
-  line.Append(format.substr(0, p));
-  line.AppendHex8(0);
-  line.Append(format.substr(p + 2));
+  line.AppendFormat(SysConst::SRuntimeError, {}, 0);
   line.Append("\r\n");
   line.WriteTo(STDERR_FILENO);
 }
@@ -76,13 +72,7 @@ bool TTextOutput::IsTerminal() noexcept {
   return mode_ == TMode::kTerminal;
 }
 
-void TTextOutput::WriteOut(const char* data, std::size_t size) noexcept {
-  // unchecked: a failed write leaves the program as it was
-  static_cast<void>(detail::WriteAll(fd_, data, size));
-}
-
 void TTextOutput::Write(std::string_view text) noexcept {
-  IsTerminal();
   while (!text.empty()) {
     const std::size_t n = std::min(text.size(), kBufferSize - used_);
     std::memcpy(buffer_ + used_, text.data(), n);
@@ -105,7 +95,8 @@ void TTextOutput::Writeln() noexcept {
 
 void TTextOutput::Flush() noexcept {
   if (used_ == 0) return;
-  WriteOut(buffer_, used_);
+  // unchecked: a failed write leaves the program as it was
+  static_cast<void>(detail::WriteAll(fd_, buffer_, used_));
   used_ = 0;
 }
 
@@ -157,6 +148,27 @@ void TLineBuffer::AppendHex8(std::uintptr_t value) noexcept {
     value >>= 4;
   }
   Append(std::string_view(hex, sizeof hex));
+}
+
+void TLineBuffer::AppendFormat(std::string_view format, std::span<const std::string_view> strings,
+                               std::uintptr_t address) noexcept {
+  std::size_t nextString = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size()) {
+      const char conversion = format[i + 1];
+      if (conversion == 's' && nextString < strings.size()) {
+        Append(strings[nextString++]);
+        ++i;
+        continue;
+      }
+      if (conversion == 'p') {
+        AppendHex8(address);
+        ++i;
+        continue;
+      }
+    }
+    Append(format.substr(i, 1));
+  }
 }
 
 void CheckFailed(const char* file, int line, const char* condition, const char* what) noexcept {

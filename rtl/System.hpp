@@ -194,7 +194,6 @@ class TTextOutput {
 
  private:
   enum class TMode : std::uint8_t { kUnknown, kTerminal, kBuffered };
-  void WriteOut(const char* data, std::size_t size) noexcept;
 
   int fd_;
   TMode mode_ = TMode::kUnknown;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace System::detail {
@@ -17,6 +18,9 @@ class TLineBuffer {
  public:
   void Append(std::string_view text) noexcept;
   void AppendHex8(std::uintptr_t value) noexcept;  // eight upper-case hexadecimal digits
+  // `format` with each "%s" filled from `strings` in turn and "%p" with `address` (AppendHex8).
+  void AppendFormat(std::string_view format, std::span<const std::string_view> strings,
+                    std::uintptr_t address) noexcept;
   void WriteTo(int fd) const noexcept { WriteAll(fd, data_, size_); }
   std::string_view View() const noexcept { return {data_, size_}; }
 
