@@ -1,138 +1,43 @@
 // Runs the real programs as child processes and reads their real output and exit codes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "ChildProcess.hpp"
 
 namespace {
 
-// Where the child's standard output goes.
-enum class TStdout { kPipe, kMergedWithStderr, kClosedPipe, kDevFull, kTerminal };
-
-struct TRun {
-  std::string out;
-  std::string err;
-  int exitCode = -1;
-  int signal = 0;
-};
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) {
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
-TRun RunChild(const std::vector<std::string>& argv, TStdout mode = TStdout::kPipe) {
-  int outPipe[2];
-  int errPipe[2];
-  EXPECT_EQ(pipe(outPipe), 0);
-  EXPECT_EQ(pipe(errPipe), 0);
-  int terminal = -1;  // the master side of a pseudo-terminal, for kTerminal
-  int terminalSlave = -1;
-  if (mode == TStdout::kTerminal) {
-    terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(terminal, 0);
-    grantpt(terminal);
-    unlockpt(terminal);
-    terminalSlave = open(ptsname(terminal), O_RDWR | O_NOCTTY);
-    EXPECT_GE(terminalSlave, 0);
-    termios raw{};
-    tcgetattr(terminalSlave, &raw);
-    cfmakeraw(&raw);  // no CR LF translation: read back exactly what was written
-    tcsetattr(terminalSlave, TCSANOW, &raw);
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  switch (mode) {
-    case TStdout::kPipe:
-    case TStdout::kClosedPipe:
-      posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-      break;
-    case TStdout::kMergedWithStderr:
-      posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDOUT_FILENO);
-      break;
-    case TStdout::kDevFull:
-      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
-      break;
-    case TStdout::kTerminal:
-      posix_spawn_file_actions_adddup2(&actions, terminalSlave, STDOUT_FILENO);
-      posix_spawn_file_actions_addclose(&actions, terminalSlave);
-      posix_spawn_file_actions_addclose(&actions, terminal);
-      break;
-  }
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-  for (const int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
-    posix_spawn_file_actions_addclose(&actions, fd);
-  }
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  if (mode == TStdout::kClosedPipe) close(outPipe[0]);  // like `| true`: nobody reads
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (terminalSlave >= 0) close(terminalSlave);
-  TRun run;
-  EXPECT_EQ(spawned, 0) << argv[0];
-  if (spawned == 0) {
-    // stderr is small, so reading stdout to its end first cannot deadlock
-    // a terminal's master reads until the child is gone (then EIO)
-    if (mode == TStdout::kTerminal) run.out = ReadAll(terminal);
-    if (mode != TStdout::kClosedPipe) run.out += ReadAll(outPipe[0]);
-    run.err = ReadAll(errPipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  }
-  if (mode != TStdout::kClosedPipe) close(outPipe[0]);
-  close(errPipe[0]);
-  if (terminal >= 0) close(terminal);
-  return run;
-}
+using TestSupport::RunChild;
+using TestSupport::TChildOutput;
+using TestSupport::TChildRun;
 
 const std::regex kTwoLines("[0-9]+\r\n[0-9]+\r\n");
 
 TEST(InvokeBenchTest, WritesTwoLinesOfMillisecondsAndNothingElse) {
-  const TRun run = RunChild({INVOKEBENCH_PATH, "ignored", "arguments"});
-  EXPECT_TRUE(std::regex_match(run.out, kTwoLines)) << run.out;
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exitCode, 0);
-}
-
-TEST(InvokeBenchTest, WritesTheSameLinesToATerminal) {
-  const TRun run = RunChild({INVOKEBENCH_PATH}, TStdout::kTerminal);
-  EXPECT_TRUE(std::regex_match(run.out, kTwoLines)) << run.out;
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exitCode, 0);
+  for (const TChildOutput output : {TChildOutput::kPipe, TChildOutput::kFile}) {
+    SCOPED_TRACE(output == TChildOutput::kPipe ? "to a pipe" : "to a file");
+    const TChildRun run = RunChild({INVOKEBENCH_PATH, "ignored", "arguments"}, output);
+    EXPECT_TRUE(std::regex_match(run.Out, kTwoLines)) << run.Out;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.ExitCode, 0);
+  }
 }
 
 TEST(InvokeBenchTest, AFailedWriteKeepsExitCodeZero) {
-  for (const TStdout mode : {TStdout::kClosedPipe, TStdout::kDevFull}) {
-    SCOPED_TRACE(mode == TStdout::kClosedPipe ? "closed pipe" : "/dev/full");
-    const TRun run = RunChild({INVOKEBENCH_PATH}, mode);
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "");
+  std::vector<TChildOutput> outputs = {TChildOutput::kClosedPipe};
+  if (TestSupport::HasFullDevice()) outputs.push_back(TChildOutput::kFullDevice);
+  // the null device takes every write; on Windows it is a character device, written a line at a
+  // time like a console
+  outputs.push_back(TChildOutput::kNullDevice);
+  for (const TChildOutput output : outputs) {
+    SCOPED_TRACE(static_cast<int>(output));
+    const TChildRun run = RunChild({INVOKEBENCH_PATH}, output);
+    EXPECT_FALSE(run.Killed);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
   }
 }
 
@@ -171,80 +76,35 @@ TEST(ErrorReportTest, ReportsAnEscapedErrorAfterTheBufferedOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TRun run = RunChild({RAISETEST_PATH, c.name}, TStdout::kMergedWithStderr);
+    const TChildRun run = RunChild({RAISETEST_PATH, c.name}, TChildOutput::kMergedWithError);
     std::string report = c.expected;
     report.replace(report.find("@M@"), 3, c.raisedInLibrary ? kLibraryModule : "raisetest");
     const std::string expected = "Alpha up\r\nBeta up\r\nbody\r\n" + report + shutdown;
-    EXPECT_TRUE(std::regex_match(run.err, std::regex(expected))) << run.err;
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(std::regex_match(run.Err, std::regex(expected))) << run.Err;
+    EXPECT_EQ(run.ExitCode, 1);
     if (std::strstr(c.expected, "00000000") == nullptr) {
       // a platform error knows where it was raised
-      EXPECT_EQ(run.err.find(" at 00000000."), std::string::npos);
+      EXPECT_EQ(run.Err.find(" at 00000000."), std::string::npos);
     }
   }
 }
 
 TEST(ErrorReportTest, StartUpRunsInOrderAndShutDownInReverse) {
-  const TRun ok = RunChild({RAISETEST_PATH, "ok"});
-  EXPECT_EQ(ok.out, "Alpha up\r\nBeta up\r\nbody\r\nraisetest down\r\nBeta down\r\nAlpha down\r\n");
-  EXPECT_EQ(ok.exitCode, 0);
-  EXPECT_EQ(ok.err, "");
+  const TChildRun ok = RunChild({RAISETEST_PATH, "ok"});
+  EXPECT_EQ(ok.Out, "Alpha up\r\nBeta up\r\nbody\r\nraisetest down\r\nBeta down\r\nAlpha down\r\n");
+  EXPECT_EQ(ok.ExitCode, 0);
+  EXPECT_EQ(ok.Err, "");
   // a failing step stops the rest, and only the modules that started shut down
-  const TRun failed = RunChild({RAISETEST_PATH, "startup"}, TStdout::kMergedWithStderr);
+  const TChildRun failed = RunChild({RAISETEST_PATH, "startup"}, TChildOutput::kMergedWithError);
   EXPECT_TRUE(std::regex_match(
-      failed.err,
+      failed.Err,
       std::regex("Alpha up\r\nException Exception in module raisetest at [0-9A-F]{8}\\.\r\n"
                  "Beta cannot start\\.\r\n\r\nAlpha down\r\n")))
-      << failed.err;
-  EXPECT_EQ(failed.exitCode, 1);
+      << failed.Err;
+  EXPECT_EQ(failed.ExitCode, 1);
   // before System.SysUtils has started, only the bare line of System
-  const TRun early = RunChild({RAISETEST_PATH, "early"}, TStdout::kMergedWithStderr);
-  EXPECT_EQ(early.err, "Alpha up\r\nRuntime error 217 at 00000000\r\nAlpha down\r\n");
-  EXPECT_EQ(early.exitCode, 1);
+  const TChildRun early = RunChild({RAISETEST_PATH, "early"}, TChildOutput::kMergedWithError);
+  EXPECT_EQ(early.Err, "Alpha up\r\nRuntime error 217 at 00000000\r\nAlpha down\r\n");
+  EXPECT_EQ(early.ExitCode, 1);
 }
-
-#if defined(VALGRIND_PATH)
-// Under callgrind, count the calls of Foo's code entry: both series go through it.
-TEST(InvokeBenchTest, EachSeriesCallsTheEntryAMillionTimes) {
-  char dir[] = "/tmp/invokebench-callgrind-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string outFile = std::string(dir) + "/callgrind.out";
-  const TRun run =
-      RunChild({VALGRIND_PATH, "--tool=callgrind", "--compress-strings=no", "--compress-pos=no",
-                "--callgrind-out-file=" + outFile, INVOKEBENCH_PATH});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(std::regex_match(run.out, kTwoLines)) << run.out;
-  std::ifstream profile(outFile);
-  std::string line;
-  std::string callee;
-  long long calls = 0;
-  while (std::getline(profile, line)) {
-    if (line.rfind("cfn=", 0) == 0) {
-      callee = line.substr(4);
-    } else if (line.rfind("calls=", 0) == 0 &&
-               callee.find("MethodEntry<&CoolUnit::TCoolClass::Foo") != std::string::npos) {
-      calls += std::stoll(line.substr(6));
-    }
-  }
-  EXPECT_EQ(calls, 2'000'000);
-  std::remove(outFile.c_str());
-  rmdir(dir);
-}
-
-// Under memcheck, count the heap blocks of a whole run: a few for the index of types, none per
-// call (2,000,000 calls would show as millions).
-TEST(InvokeBenchTest, AWholeRunAllocatesAFewBlocks) {
-  const TRun run =
-      RunChild({VALGRIND_PATH, "--tool=memcheck", "--leak-check=no", INVOKEBENCH_PATH});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(std::regex_match(run.out, kTwoLines)) << run.out;
-  std::smatch usage;
-  ASSERT_TRUE(std::regex_search(run.err, usage, std::regex("total heap usage: ([0-9,]+) allocs")))
-      << run.err;
-  std::string count = usage[1];
-  std::erase(count, ',');
-  EXPECT_LT(std::stoll(count), 100) << usage[0];
-}
-#endif
-
 }  // namespace

@@ -63,16 +63,20 @@ std::string_view ProgramPath(std::span<char> buffer) noexcept {
 TCodeLocation LocateCode(const void* address, std::span<char> buffer) noexcept {
   TSearch search{reinterpret_cast<std::uintptr_t>(address)};
   if (address != nullptr) dl_iterate_phdr(&FindObject, &search);
+  // the whole path first, then its base name cut to fit `buffer`
+  char path[PATH_MAX];
+  std::string_view found;
   if (!search.Found || search.IsMainProgram) {
-    return {BaseName(ProgramPath(buffer)), search.Found ? search.Address - search.Base : 0};
+    found = ProgramPath(path);
+  } else if (realpath(search.Path, path) != nullptr) {
+    found = path;
+  } else {
+    found = search.Path;
   }
-  char real[PATH_MAX];
-  std::string_view path = search.Path;
-  if (realpath(search.Path, real) != nullptr) path = real;
-  path = BaseName(path);
-  const std::size_t n = std::min(path.size(), buffer.size());
-  std::memcpy(buffer.data(), path.data(), n);
-  return {std::string_view(buffer.data(), n), search.Address - search.Base};
+  const std::string_view name = BaseName(found);
+  const std::size_t n = std::min(name.size(), buffer.size());
+  std::memmove(buffer.data(), name.data(), n);
+  return {std::string_view(buffer.data(), n), search.Found ? search.Address - search.Base : 0};
 }
 
 }  // namespace System::Platform

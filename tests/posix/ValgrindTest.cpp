@@ -1,0 +1,62 @@
+// Counts under valgrind, which runs on Linux only: the calls of the code entry and the heap
+// blocks of a whole run of the real program.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "ChildProcess.hpp"
+
+namespace {
+
+using TestSupport::RunChild;
+using TestSupport::TChildRun;
+
+const std::regex kTwoLines("[0-9]+\r\n[0-9]+\r\n");
+
+// Under callgrind, count the calls of Foo's code entry: both series go through it.
+TEST(InvokeBenchTest, EachSeriesCallsTheEntryAMillionTimes) {
+  char dir[] = "/tmp/invokebench-callgrind-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string outFile = std::string(dir) + "/callgrind.out";
+  const TChildRun run =
+      RunChild({VALGRIND_PATH, "--tool=callgrind", "--compress-strings=no", "--compress-pos=no",
+                "--callgrind-out-file=" + outFile, INVOKEBENCH_PATH});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_TRUE(std::regex_match(run.Out, kTwoLines)) << run.Out;
+  std::ifstream profile(outFile);
+  std::string line;
+  std::string callee;
+  long long calls = 0;
+  while (std::getline(profile, line)) {
+    if (line.rfind("cfn=", 0) == 0) {
+      callee = line.substr(4);
+    } else if (line.rfind("calls=", 0) == 0 &&
+               callee.find("MethodEntry<&CoolUnit::TCoolClass::Foo") != std::string::npos) {
+      calls += std::stoll(line.substr(6));
+    }
+  }
+  EXPECT_EQ(calls, 2'000'000);
+  std::remove(outFile.c_str());
+  rmdir(dir);
+}
+
+// Under memcheck, count the heap blocks of a whole run: a few for the index of types, none per
+// call (2,000,000 calls would show as millions).
+TEST(InvokeBenchTest, AWholeRunAllocatesAFewBlocks) {
+  const TChildRun run =
+      RunChild({VALGRIND_PATH, "--tool=memcheck", "--leak-check=no", INVOKEBENCH_PATH});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_TRUE(std::regex_match(run.Out, kTwoLines)) << run.Out;
+  std::smatch usage;
+  ASSERT_TRUE(std::regex_search(run.Err, usage, std::regex("total heap usage: ([0-9,]+) allocs")))
+      << run.Err;
+  std::string count = usage[1];
+  std::erase(count, ',');
+  EXPECT_LT(std::stoll(count), 100) << usage[0];
+}
+}  // namespace

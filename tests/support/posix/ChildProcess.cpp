@@ -1,0 +1,171 @@
+// Child processes and pipes on POSIX systems: posix_spawn and pipe(2).
+#include "ChildProcess.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "posix/Terminal.hpp"
+
+extern char** environ;
+
+namespace TestSupport {
+
+namespace {
+
+std::string ReadToEnd(int fd) {
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) {
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// The emulator that the tests run under, as CMake names it (its words joined by '|'), followed by
+// the child's own words.
+std::vector<std::string> CommandLine(const std::vector<std::string>& argv) {
+  std::vector<std::string> words;
+#if defined(CHILD_EMULATOR)
+  for (std::string_view rest = CHILD_EMULATOR; !rest.empty();) {
+    const std::size_t bar = rest.find('|');
+    words.emplace_back(rest.substr(0, bar));
+    rest = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
+  }
+#endif
+  words.insert(words.end(), argv.begin(), argv.end());
+  return words;
+}
+
+constexpr char kFileTemplate[] = "/tmp/rtl-child-output-XXXXXX";
+
+// With a `terminal`, the child's standard output is its slave side.
+TChildRun RunChildOn(const std::vector<std::string>& argv, TChildOutput output,
+                     TPseudoTerminal* terminal) {
+  int outPipe[2];
+  int errPipe[2];
+  EXPECT_EQ(pipe(outPipe), 0);
+  EXPECT_EQ(pipe(errPipe), 0);
+  std::string filePath;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (terminal != nullptr) {
+    posix_spawn_file_actions_adddup2(&actions, terminal->Slave(), STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, terminal->Slave());
+    posix_spawn_file_actions_addclose(&actions, terminal->Master());
+  } else {
+    switch (output) {
+      case TChildOutput::kPipe:
+      case TChildOutput::kClosedPipe:
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+        break;
+      case TChildOutput::kMergedWithError:
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDOUT_FILENO);
+        break;
+      case TChildOutput::kFile: {
+        std::string name = kFileTemplate;
+        const int fd = mkstemp(name.data());
+        EXPECT_GE(fd, 0);
+        close(fd);
+        filePath = name;
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, filePath.c_str(), O_WRONLY, 0);
+        break;
+      }
+      case TChildOutput::kFullDevice:
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+        break;
+      case TChildOutput::kNullDevice:
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        break;
+    }
+  }
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  for (const int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+    posix_spawn_file_actions_addclose(&actions, fd);
+  }
+  const std::vector<std::string> words = CommandLine(argv);
+  std::vector<char*> args;
+  args.reserve(words.size() + 1);
+  for (const std::string& w : words) args.push_back(const_cast<char*>(w.c_str()));
+  args.push_back(nullptr);
+  if (output == TChildOutput::kClosedPipe) close(outPipe[0]);  // like `| true`: nobody reads
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (terminal != nullptr) terminal->CloseSlave();
+  TChildRun run;
+  EXPECT_EQ(spawned, 0) << args[0];
+  if (spawned == 0) {
+    // standard error is small, so reading standard output to its end first cannot deadlock;
+    // a terminal's master reads until the child is gone (then EIO)
+    if (terminal != nullptr) run.Out = ReadToEnd(terminal->Master());
+    if (output != TChildOutput::kClosedPipe) run.Out += ReadToEnd(outPipe[0]);
+    run.Err = ReadToEnd(errPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
+    run.Killed = WIFSIGNALED(status);
+  }
+  if (output != TChildOutput::kClosedPipe) close(outPipe[0]);
+  close(errPipe[0]);
+  if (!filePath.empty()) {
+    const int fd = open(filePath.c_str(), O_RDONLY);
+    run.Out = ReadToEnd(fd);
+    close(fd);
+    unlink(filePath.c_str());
+  }
+  return run;
+}
+
+}  // namespace
+
+TChildRun RunChild(const std::vector<std::string>& argv, TChildOutput output) {
+  return RunChildOn(argv, output, nullptr);
+}
+
+TChildRun RunChildOnTerminal(const std::vector<std::string>& argv, TPseudoTerminal& terminal) {
+  return RunChildOn(argv, TChildOutput::kPipe, &terminal);
+}
+
+bool HasFullDevice() noexcept { return access("/dev/full", W_OK) == 0; }
+
+TPipe::TPipe() : read_(-1), write_(-1) {
+  int fds[2] = {-1, -1};
+  EXPECT_EQ(pipe(fds), 0);
+  read_ = fds[0];
+  write_ = fds[1];
+}
+
+TPipe::~TPipe() {
+  CloseReadEnd();
+  close(static_cast<int>(write_));
+}
+
+std::string ReadAvailableFrom(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  std::string text;
+  char chunk[512];
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) {
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  fcntl(fd, F_SETFL, flags);
+  return text;
+}
+
+std::string TPipe::ReadAvailable() { return ReadAvailableFrom(static_cast<int>(read_)); }
+
+void TPipe::CloseReadEnd() noexcept {
+  if (read_ >= 0) close(static_cast<int>(read_));
+  read_ = -1;
+}
+
+}  // namespace TestSupport

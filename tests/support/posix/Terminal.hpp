@@ -1,0 +1,40 @@
+// Test support on POSIX systems only: a pseudo-terminal, so that output to a terminal can be read
+// back. Windows has no such device that a test could read (and wine gives none).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ChildProcess.hpp"
+
+namespace TestSupport {
+
+// A pseudo-terminal in raw mode: what is written to the slave side is read back unchanged (no
+// CR LF translation) from the master side.
+class TPseudoTerminal {
+ public:
+  TPseudoTerminal();
+  TPseudoTerminal(const TPseudoTerminal&) = delete;
+  TPseudoTerminal& operator=(const TPseudoTerminal&) = delete;
+  ~TPseudoTerminal();
+
+  int Master() const noexcept { return master_; }
+  int Slave() const noexcept { return slave_; }
+  // What the master side can read now, without waiting.
+  std::string ReadAvailable();
+  // Closes the slave side, as a child's start does once it has its own copy.
+  void CloseSlave() noexcept;
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+// What `fd` can read now, without waiting.
+std::string ReadAvailableFrom(int fd);
+
+// RunChild with the child's standard output on `terminal`'s slave side; reads the master side
+// until the child is gone.
+TChildRun RunChildOnTerminal(const std::vector<std::string>& argv, TPseudoTerminal& terminal);
+
+}  // namespace TestSupport
