@@ -46,7 +46,8 @@ class TRun {
 
 // The code entry of CoolUnit.TCoolClass.Foo and an instance, found once through the facility.
 struct TFoo {
-  using TEntry = System::Integer (*)(System::TObject*, System::Integer, System::Integer);
+  using TEntry =
+      System::TCodeEntry<System::Integer, System::TObject*, System::Integer, System::Integer>;
   static const TFoo& Get();
   System::TObject* Instance;
   TEntry Entry;

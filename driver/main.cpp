@@ -23,8 +23,9 @@ using System::Rtti::TValue;
 
 constexpr Integer kCalls = 1'000'000;
 
-// The direct-call entry: the method's code as a plain function (instance, A, B).
-using TFooEntry = Integer (*)(TObject*, Integer, Integer);
+// The direct-call entry: the method's code as a plain function (instance, A, B), in the register
+// convention of code entries.
+using TFooEntry = System::TCodeEntry<Integer, TObject*, Integer, Integer>;
 
 // Program-level state, alive for the whole run and never released.
 constinit TRttiContext Context;

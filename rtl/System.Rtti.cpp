@@ -1,6 +1,7 @@
 #include "System.Rtti.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -65,10 +66,14 @@ bool TValue::TryCast(PTypeInfo target, TValue& out) const noexcept {
       if (type_->Kind == TTypeKind::tkInteger) {
         data.Float = data_.Int32;
       } else if (type_->Kind == TTypeKind::tkInt64) {
-        // exact only: the double must convert back to the same integer
-        const auto d = static_cast<Double>(data_.Int64Value);
-        if (!(d < 0x1p63) || static_cast<Int64>(d) != data_.Int64Value) return false;
-        data.Float = d;
+        // exact only: a Double holds 53 significant bits. Counted on the integer, since on
+        // 32-bit x86 the x87 unit may keep a converted value at 64 bits, where any Int64 fits.
+        const Int64 value = data_.Int64Value;
+        std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                            : static_cast<std::uint64_t>(value);
+        if (magnitude != 0) magnitude >>= std::countr_zero(magnitude);
+        if (magnitude >= std::uint64_t{1} << 53) return false;
+        data.Float = static_cast<Double>(value);
       } else {
         return false;
       }

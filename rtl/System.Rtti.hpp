@@ -55,7 +55,7 @@ struct TInvokerOf;
 // A boxed value: a type record and a value of that type, held inside the TValue itself (boxing
 // never allocates). Holds Integer, Int64, Boolean, Double, an object reference or a class
 // reference; a default-constructed TValue is empty. An object is boxed with the type record of
-// its own class. Trivially copyable, 16 bytes.
+// its own class. Trivially copyable: a type record's address and an 8-byte value.
 class TValue {
  public:
   constexpr TValue() noexcept = default;
@@ -124,8 +124,18 @@ class TValue {
   detail::TValueData data_{};
 };
 
-// Returned in two registers, copied as two words.
-static_assert(sizeof(TValue) == 16 && std::is_trivially_copyable_v<TValue>);
+// A TValue is the address of its type record and an 8-byte value, nothing more: padding only where
+// the value's alignment asks for it. So 16 bytes, two words, on the 64-bit targets (returned in
+// two registers where the ABI returns such a struct so: x86-64 Linux, AArch64); 12 on 32-bit x86
+// Linux, which aligns an Int64 or Double in a struct to 4 bytes; 16 on 32-bit Windows, which
+// aligns them to 8.
+static_assert(sizeof(detail::TValueData) == 8, "the value part is one Int64 or Double wide");
+static_assert(sizeof(TValue) == (sizeof(PTypeInfo) + alignof(detail::TValueData) - 1) /
+                                        alignof(detail::TValueData) * alignof(detail::TValueData) +
+                                    sizeof(detail::TValueData),
+              "a TValue holds its type record's address and its value, and no other data");
+static_assert(sizeof(void*) != 8 || sizeof(TValue) == 16, "on a 64-bit target, two words");
+static_assert(std::is_trivially_copyable_v<TValue>, "a TValue is copied as plain memory");
 
 namespace detail {
 
@@ -412,7 +422,7 @@ CodePointer EraseCode(const void* code) noexcept {
 // records say; only the unboxing of checked arguments and the boxing of the result are typed.
 template <class R, class Receiver, class... A, std::size_t... I>
 struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
-  using TEntry = R (*)(Receiver, A...);
+  using TEntry = TCodeEntry<R, Receiver, A...>;
 
   static TValue Invoke(TypInfo::TInvokeSelf self, std::span<const TValue> args,
                        const TCallSite& site) {
@@ -479,10 +489,10 @@ struct TMemberTraits<R (C::*)(A...) noexcept> : TMemberTraits<R (C::*)(A...)> {}
 template <class C, class R, class... A>
 struct TMemberTraits<R (C::*)(A...) const noexcept> : TMemberTraits<R (C::*)(A...)> {};
 
-// The code entry of member function M: the plain-function form of the member-function calling
-// convention, (instance, arguments...). Named after M, so that profilers show which method runs.
+// The code entry of member function M: a plain function (instance, arguments...) in the register
+// convention. Named after M, so that profilers show which method runs.
 template <auto M, class C, class R, class... A>
-R MethodEntry(TObject* self, A... args) {
+RTL_REGISTER R MethodEntry(TObject* self, A... args) {
   return (static_cast<C*>(self)->*M)(args...);
 }
 
@@ -492,7 +502,7 @@ template <auto M, class... A>
 struct TMethodEntryOf<M, void(A...)> {
   using TTraits = TMemberTraits<decltype(M)>;
   using TResult = typename TTraits::TResult;
-  static constexpr TResult (*Entry)(TObject*, A...) =
+  static constexpr TCodeEntry<TResult, TObject*, A...> Entry =
       &MethodEntry<M, typename TTraits::TClassType, TResult, A...>;
 };
 
@@ -501,14 +511,16 @@ inline constexpr decltype(F) kEntrySlot = F;
 
 template <class F>
 struct TFunctionTraits;
+// Only entries in the register convention match: any other function would be called wrongly.
 template <class R, class Receiver, class... A>
-struct TFunctionTraits<R (*)(Receiver, A...)> {
+struct TFunctionTraits<R(RTL_REGISTER*)(Receiver, A...)> {
   using TResult = R;
   using TReceiver = Receiver;
   using TArgs = void(A...);
 };
 template <class R, class Receiver, class... A>
-struct TFunctionTraits<R (*)(Receiver, A...) noexcept> : TFunctionTraits<R (*)(Receiver, A...)> {};
+struct TFunctionTraits<R(RTL_REGISTER*)(Receiver, A...) noexcept>
+    : TFunctionTraits<R(RTL_REGISTER*)(Receiver, A...)> {};
 
 // Builds the record of a method or constructor whose entry has the signature R (Receiver, A...).
 template <class R, class Receiver, class Args>
@@ -535,7 +547,7 @@ struct TRecordMaker<R, Receiver, void(A...)> {
         ResultTypeOf<R>(),
         code,
         &TInvokerOf<R, Receiver, void(A...), std::index_sequence_for<A...>>::Invoke,
-        &EraseCode<R (*)(Receiver, A...)>};
+        &EraseCode<TCodeEntry<R, Receiver, A...>>};
   }
 };
 

@@ -15,11 +15,13 @@ constinit const TTypeInfo TClassType{TTypeKind::tkClassRef, "TClass", "System",
 constinit const TModuleInfo Module{"System.TypInfo", nullptr, nullptr, {}};
 }  // namespace TypInfo
 
-// The code of TObject's methods on record.
+// The code of TObject's methods on record, in the register convention of code entries.
 namespace TObjectCode {
-TObject* Create(TClass classRef) { return classRef->Create(); }
-TClass ClassType(TObject* self) { return self->ClassType(); }
-Boolean InheritsFrom(TObject* self, TClass ancestor) { return self->InheritsFrom(ancestor); }
+RTL_REGISTER TObject* Create(TClass classRef) { return classRef->Create(); }
+RTL_REGISTER TClass ClassType(TObject* self) { return self->ClassType(); }
+RTL_REGISTER Boolean InheritsFrom(TObject* self, TClass ancestor) {
+  return self->InheritsFrom(ancestor);
+}
 }  // namespace TObjectCode
 
 namespace {

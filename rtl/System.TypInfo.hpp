@@ -22,7 +22,8 @@ using System::TTypeInfo;
 using System::TTypeKind;
 
 enum class TMethodKind : std::uint8_t { mkProcedure, mkFunction, mkConstructor };
-enum class TCallConv : std::uint8_t { ccReg };  // the C++ ABI's member-function convention
+// ccReg: the register convention of TCodeEntry (RTL_REGISTER), the one every code entry has.
+enum class TCallConv : std::uint8_t { ccReg };
 enum class TDispatchKind : std::uint8_t { dkStatic };
 enum class TMemberVisibility : std::uint8_t { mvPrivate, mvProtected, mvPublic, mvPublished };
 

@@ -22,6 +22,20 @@ using Double = double;
 // A code entry with its type erased; cast it back to the entry's real type before calling.
 using CodePointer = void (*)();
 
+// The register convention of code entries. On 32-bit x86 it passes the first three arguments in
+// EAX, EDX and ECX (regparm(3)), where the C++ ABI's own convention passes them all on the stack;
+// on the other targets that convention passes them in registers already, and this adds nothing.
+// It goes where a calling convention goes: `Integer (RTL_REGISTER*)(TObject*, Integer)`.
+#if defined(__i386__)
+#define RTL_REGISTER __attribute__((regparm(3)))
+#else
+#define RTL_REGISTER
+#endif
+
+// The type of a code entry that returns R and takes A..., in the register convention.
+template <class R, class... A>
+using TCodeEntry = R(RTL_REGISTER*)(A...);
+
 class TObject;
 struct TClassRecord;
 // A class reference: names a class and builds its instances. Never dangles: class records are

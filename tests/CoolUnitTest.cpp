@@ -20,7 +20,8 @@ constexpr Integer kMin = std::numeric_limits<Integer>::min();
 TEST(CoolUnitTest, FooAddsAndWraps) {
   const auto foo =
       TRttiContext::Create().FindType("CoolUnit.TCoolClass")->AsInstance()->GetMethod("Foo");
-  const auto entry = reinterpret_cast<Integer (*)(TObject*, Integer, Integer)>(foo->CodeAddress());
+  const auto entry =
+      reinterpret_cast<System::TCodeEntry<Integer, TObject*, Integer, Integer>>(foo->CodeAddress());
   TObject* cool = System::New<CoolUnit::TCoolClass>();
   struct Case {
     Integer a, b, sum;

@@ -41,8 +41,20 @@ TEST(InvokeBenchTest, AFailedWriteKeepsExitCodeZero) {
   }
 }
 
-// The module an error raised inside the library is put down to.
-constexpr const char* kLibraryModule = RTL_LIBRARY_MODULE;
+// A file name as a regular expression that matches it exactly.
+std::string Literally(std::string_view name) {
+  std::string pattern;
+  for (const char c : name) {
+    if (c == '.') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+// The files that the report names: the program's, and the library's (the program itself, unless
+// the library is a shared one).
+const std::string kProgramModule = Literally(RAISETEST_FILE_NAME);
+const std::string kLibraryModule = Literally(RTL_LIBRARY_MODULE);
 
 TEST(ErrorReportTest, ReportsAnEscapedErrorAfterTheBufferedOutput) {
   struct Case {
@@ -78,7 +90,7 @@ TEST(ErrorReportTest, ReportsAnEscapedErrorAfterTheBufferedOutput) {
     SCOPED_TRACE(c.name);
     const TChildRun run = RunChild({RAISETEST_PATH, c.name}, TChildOutput::kMergedWithError);
     std::string report = c.expected;
-    report.replace(report.find("@M@"), 3, c.raisedInLibrary ? kLibraryModule : "raisetest");
+    report.replace(report.find("@M@"), 3, c.raisedInLibrary ? kLibraryModule : kProgramModule);
     const std::string expected = "Alpha up\r\nBeta up\r\nbody\r\n" + report + shutdown;
     EXPECT_TRUE(std::regex_match(run.Err, std::regex(expected))) << run.Err;
     EXPECT_EQ(run.ExitCode, 1);
@@ -97,9 +109,8 @@ TEST(ErrorReportTest, StartUpRunsInOrderAndShutDownInReverse) {
   // a failing step stops the rest, and only the modules that started shut down
   const TChildRun failed = RunChild({RAISETEST_PATH, "startup"}, TChildOutput::kMergedWithError);
   EXPECT_TRUE(std::regex_match(
-      failed.Err,
-      std::regex("Alpha up\r\nException Exception in module raisetest at [0-9A-F]{8}\\.\r\n"
-                 "Beta cannot start\\.\r\n\r\nAlpha down\r\n")))
+      failed.Err, std::regex("Alpha up\r\nException Exception in module " + kProgramModule +
+                             " at [0-9A-F]{8}\\.\r\nBeta cannot start\\.\r\n\r\nAlpha down\r\n")))
       << failed.Err;
   EXPECT_EQ(failed.ExitCode, 1);
   // before System.SysUtils has started, only the bare line of System

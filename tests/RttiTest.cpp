@@ -340,7 +340,7 @@ TEST_F(InvokeTest, AllocatesNothing) {
 }
 
 TEST_F(InvokeTest, CodeAddressIsTheEntryThatInvokeCalls) {
-  using TFooEntry = Integer (*)(TObject*, Integer, Integer);
+  using TFooEntry = System::TCodeEntry<Integer, TObject*, Integer, Integer>;
   const auto& foo = Method("CoolUnit.TCoolClass", "Foo");
   const auto entry = reinterpret_cast<TFooEntry>(foo.CodeAddress());
   EXPECT_EQ(entry(cool, 40, 2), 42);

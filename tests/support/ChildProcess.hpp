@@ -24,7 +24,7 @@ enum class TChildOutput {
 struct TChildRun {
   std::string Out;
   std::string Err;
-  int ExitCode = -1;   // -1 when the child did not end normally
+  int ExitCode = -1;    // -1 when the child did not end normally
   bool Killed = false;  // ended by a signal (POSIX) or by an unhandled fault (Windows)
 };
 

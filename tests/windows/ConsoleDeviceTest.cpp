@@ -27,8 +27,8 @@ TEST(ConsoleDeviceTest, ACharacterDeviceIsATerminalAndAFileIsNot) {
   char name[MAX_PATH];
   ASSERT_NE(GetTempPathA(MAX_PATH, folder), 0U);
   ASSERT_NE(GetTempFileNameA(folder, "rtl", 0, name), 0U);
-  const HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(System::Platform::IsTerminal(AsFile(file)));
   CloseHandle(file);

@@ -20,6 +20,8 @@ bool CounterFrequency(std::int64_t& ticksPerSecond) noexcept {
 }
 
 // 32 bits, wrapping after 49.7 days: callers take unsigned differences
-std::uint32_t TickCountMilliseconds() noexcept { return static_cast<std::uint32_t>(GetTickCount()); }
+std::uint32_t TickCountMilliseconds() noexcept {
+  return static_cast<std::uint32_t>(GetTickCount());
+}
 
 }  // namespace System::Platform

@@ -17,7 +17,9 @@ HANDLE Resolve(TFileHandle file) noexcept {
   return reinterpret_cast<HANDLE>(file);
 }
 
-bool IsUsable(HANDLE handle) noexcept { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+bool IsUsable(HANDLE handle) noexcept {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
 
 }  // namespace
 
