@@ -69,8 +69,8 @@ bool TValue::TryCast(PTypeInfo target, TValue& out) const noexcept {
         // exact only: a Double holds 53 significant bits. Counted on the integer, since on
         // 32-bit x86 the x87 unit may keep a converted value at 64 bits, where any Int64 fits.
         const Int64 value = data_.Int64Value;
-        std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                            : static_cast<std::uint64_t>(value);
+        std::uint64_t magnitude =
+            value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
         if (magnitude != 0) magnitude >>= std::countr_zero(magnitude);
         if (magnitude >= std::uint64_t{1} << 53) return false;
         data.Float = static_cast<Double>(value);
@@ -289,6 +289,7 @@ TRttiMethod::TRttiMethod(TRttiKey /*key*/, const TMethodRecord& record,
   site_.ParamTypes = record.ParamTypes;
   site_.Owner = parent.MetaclassType();
   site_.Entry = record.EraseCode(record.Code);
+  site_.ResultType = record.ResultType;
 }
 
 TValue TRttiMethod::Invoke(const TValue& receiver, std::span<const TValue> args) const {
@@ -298,7 +299,8 @@ TValue TRttiMethod::Invoke(const TValue& receiver, std::span<const TValue> args)
     case TTypeKind::tkClassRef:
       return Invoke(receiver.AsClass(), args);
     default:
-      return detail::RejectReceiver({}, args, site_);
+      if (args.size() != site_.ParamCount) detail::RaiseParameterCountMismatch();
+      return detail::RejectReceiver({}, args.data(), site_);
   }
 }
 
@@ -318,9 +320,8 @@ void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValu
   }
 }
 
-TValue RejectReceiver(TypInfo::TInvokeSelf /*self*/, std::span<const TValue> args,
-                      const TCallSite& site) {
-  if (args.size() != site.ParamCount) RaiseParameterCountMismatch();
+RTL_REGISTER TValue RejectReceiver(TypInfo::TInvokeSelf /*self*/, const TValue* /*args*/,
+                                   const TCallSite& /*site*/) {
   SysUtils::RaiseInvalidCast();
 }
 

@@ -141,8 +141,12 @@ namespace detail {
 
 template <class T, PTypeInfo Type, auto Member>
 struct TValueBoxing {
+  static constexpr auto kMember = Member;
+
   static TValue Box(T value) noexcept {
-    TValueData data{};
+    // only the member that holds the value is written: the bytes beyond a narrower value are
+    // never read, and leaving them costs no store
+    TValueData data;
     data.*Member = value;
     return TValue(Type, data);
   }
@@ -240,8 +244,9 @@ struct TCallSite {
   TypInfo::TInvoker ClassInvoker;     // called with a class reference
   std::size_t ParamCount;
   const PTypeInfo* ParamTypes;
-  TClass Owner;       // the class whose records hold the method
-  CodePointer Entry;  // the code entry, as CodeAddress yields it
+  TClass Owner;          // the class whose records hold the method
+  CodePointer Entry;     // the code entry, as CodeAddress yields it
+  PTypeInfo ResultType;  // the recorded result type; nullptr for a procedure
 };
 
 [[noreturn]] void RaiseParameterCountMismatch();
@@ -251,9 +256,9 @@ void CheckReceiver(TClass cls, TClass owner);
 // that does not fit. REQUIRES: args.size() == site.ParamCount.
 void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValue* out);
 // The invoker for a receiver of the wrong kind (a class reference for a method, an instance for
-// a constructor): checks the count like every call, then raises EInvalidCast.
-TValue RejectReceiver(TypInfo::TInvokeSelf self, std::span<const TValue> args,
-                      const TCallSite& site);
+// a constructor): raises EInvalidCast.
+RTL_REGISTER TValue RejectReceiver(TypInfo::TInvokeSelf self, const TValue* args,
+                                   const TCallSite& site);
 
 }  // namespace detail
 
@@ -350,10 +355,14 @@ class TRttiMethod {
   // not). Then calls the code entry and returns the result boxed as the result type (empty for
   // a procedure). Allocates nothing of its own.
   TValue Invoke(TObject* instance, std::span<const TValue> args) const {
-    return site_.InstanceInvoker(TypInfo::TInvokeSelf{.Instance = instance}, args, site_);
+    if (args.size() != site_.ParamCount) [[unlikely]]
+      detail::RaiseParameterCountMismatch();
+    return site_.InstanceInvoker(TypInfo::TInvokeSelf{.Instance = instance}, args.data(), site_);
   }
   TValue Invoke(TClass classRef, std::span<const TValue> args) const {
-    return site_.ClassInvoker(TypInfo::TInvokeSelf{.Class = classRef}, args, site_);
+    if (args.size() != site_.ParamCount) [[unlikely]]
+      detail::RaiseParameterCountMismatch();
+    return site_.ClassInvoker(TypInfo::TInvokeSelf{.Class = classRef}, args.data(), site_);
   }
   // The receiver boxed: an object for a method, a class reference for a constructor.
   TValue Invoke(const TValue& receiver, std::span<const TValue> args) const;
@@ -424,17 +433,16 @@ template <class R, class Receiver, class... A, std::size_t... I>
 struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   using TEntry = TCodeEntry<R, Receiver, A...>;
 
-  static TValue Invoke(TypInfo::TInvokeSelf self, std::span<const TValue> args,
-                       const TCallSite& site) {
-    if (args.size() != site.ParamCount) [[unlikely]]
-      RaiseParameterCountMismatch();
+  // REQUIRES: the caller has checked the argument count.
+  RTL_REGISTER static TValue Invoke(TypInfo::TInvokeSelf self, const TValue* args,
+                                    const TCallSite& site) {
     const Receiver receiver = ReceiverOf(self);
     // the fast path: the receiver of exactly the method's class, every argument of exactly its
     // parameter's type; all else (descendants, conversions, errors) goes the slow path
     if (ClassOf(receiver) != site.Owner || (... || (args[I].TypeInfo() != site.ParamTypes[I])))
         [[unlikely]]
-      return InvokeSlow(receiver, args.data(), site);
-    return Call(site, receiver, args.data());
+      return InvokeSlow(receiver, args, site);
+    return Call(site, receiver, args);
   }
 
  private:
@@ -458,9 +466,14 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
     if constexpr (std::is_void_v<R>) {
       entry(receiver, args[I].template UncheckedAs<A>()...);
       return TValue();
-    } else {
-      // boxed as TypeInfo<R>(), which MakeRecord put on record as the result type
+    } else if constexpr (std::is_pointer_v<R>) {
+      // an object: boxed with its own class's record
       return TValue::From<R>(entry(receiver, args[I].template UncheckedAs<A>()...));
+    } else {
+      // the recorded result type, TypeInfo<R>(), read from the call site beside the entry
+      TValueData data;
+      data.*TBoxing<R>::kMember = entry(receiver, args[I].template UncheckedAs<A>()...);
+      return TValue(site.ResultType, data);
     }
   }
 

@@ -34,11 +34,12 @@ union TInvokeSelf {
 };
 
 // The generic call of a method through its call site (the method's hot data, see System.Rtti):
-// checks the arguments and the receiver against the records, converts, calls the code entry and
-// boxes the result. One per signature and kind of receiver. The receiver comes first, where the
-// code entry wants it.
-using TInvoker = Rtti::TValue (*)(TInvokeSelf self, std::span<const Rtti::TValue> args,
-                                  const Rtti::detail::TCallSite& site);
+// checks the receiver and the arguments against the records, converts, calls the code entry and
+// boxes the result. One per signature and kind of receiver. The caller has checked the argument
+// count, so `args` holds one value per parameter. In the register convention, with the receiver
+// first, where the code entry wants it.
+using TInvoker = Rtti::TValue(RTL_REGISTER*)(TInvokeSelf self, const Rtti::TValue* args,
+                                             const Rtti::detail::TCallSite& site);
 
 // A method record. The parameter lists leave the receiver out.
 struct TMethodRecord {
