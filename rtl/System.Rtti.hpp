@@ -424,8 +424,8 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
     const Receiver receiver = ReceiverOf(self);
     // the fast path: the receiver of exactly the method's class, every argument of exactly its
     // parameter's type; all else (descendants, conversions, errors) goes the slow path
-    if (ClassOf(receiver) != site.Owner ||
-        (... || (args[I].TypeInfo() != kParamTypes<A...>[I]))) [[unlikely]]
+    if (ClassOf(receiver) != site.Owner || (... || (args[I].TypeInfo() != kParamTypes<A...>[I])))
+        [[unlikely]]
       return InvokeSlow(receiver, args.data(), site);
     return Call(site, receiver, args.data());
   }
