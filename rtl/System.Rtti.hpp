@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -278,8 +279,9 @@ class TRttiParameter {
 // A type on record. Owned by the reflection facility; valid for the rest of the run.
 class TRttiType {
  public:
-  TRttiType(TRttiKey /*key*/, PTypeInfo handle, std::string qualifiedName) noexcept
-      : handle_(handle), qualifiedName_(std::move(qualifiedName)) {}
+  // `qualifiedName` is held by the facility for as long as the type.
+  TRttiType(TRttiKey /*key*/, PTypeInfo handle, std::string_view qualifiedName) noexcept
+      : handle_(handle), qualifiedName_(qualifiedName) {}
   TRttiType(const TRttiType&) = delete;
   TRttiType& operator=(const TRttiType&) = delete;
   virtual ~TRttiType() = default;
@@ -300,8 +302,18 @@ class TRttiType {
 
  private:
   PTypeInfo handle_;
-  std::string qualifiedName_;
+  std::string_view qualifiedName_;
 };
+
+namespace detail {
+// A slot of a class's table of method names: the first method of the class's search order that
+// answers to one name (letter case of A to Z ignored).
+struct TMethodSlot {
+  std::uint32_t Tag;     // high bits of the hash of the case-folded name
+  std::uint32_t Method;  // index into the facility's array of methods; kNoMethod: empty
+};
+inline constexpr std::uint32_t kNoMethod = 0xFFFFFFFFU;
+}  // namespace detail
 
 // A class on record.
 class TRttiInstanceType : public TRttiType {
@@ -318,15 +330,22 @@ class TRttiInstanceType : public TRttiType {
 
  private:
   friend class TRttiPool;
+
   const TRttiInstanceType* base_ = nullptr;
-  std::vector<TRttiMethod> methods_;
+  std::span<const TRttiMethod> methods_;
+  // Every name the class answers to, own and inherited, in an open-addressing table of
+  // methodMask_ + 1 slots, at most half full; a slot's Method indexes allMethods_.
+  const detail::TMethodSlot* methodSlots_ = nullptr;
+  const TRttiMethod* allMethods_ = nullptr;
+  std::size_t methodMask_ = 0;
 };
 
 // A method on record. Owned by the reflection facility; valid for the rest of the run.
 class TRttiMethod {
  public:
+  // `parameters` points at the record's ParamCount parameters, held by the facility.
   TRttiMethod(TRttiKey key, const TMethodRecord& record, const TRttiInstanceType& parent,
-              const TRttiType* returnType, std::vector<TRttiParameter> parameters) noexcept;
+              const TRttiType* returnType, const TRttiParameter* parameters) noexcept;
 
   std::string_view Name() const noexcept { return record_->Name; }
   TypInfo::TMethodKind MethodKind() const noexcept { return record_->Kind; }
@@ -341,7 +360,9 @@ class TRttiMethod {
   // The result type; nullptr for a procedure.
   const TRttiType* ReturnType() const noexcept { return returnType_; }
   // The parameters, in order, without the receiver.
-  std::span<const TRttiParameter> GetParameters() const noexcept { return parameters_; }
+  std::span<const TRttiParameter> GetParameters() const noexcept {
+    return {parameters_, site_.ParamCount};
+  }
   // The entry of the method's code: for a method, a plain function (TObject*, arguments...);
   // for a constructor, (TClass, arguments...) returning the new instance. Cast it to that type.
   CodePointer CodeAddress() const noexcept { return site_.Entry; }
@@ -379,7 +400,7 @@ class TRttiMethod {
   const TMethodRecord* record_;
   const TRttiInstanceType* parent_;
   const TRttiType* returnType_;
-  std::vector<TRttiParameter> parameters_;
+  const TRttiParameter* parameters_;
 };
 
 inline std::span<const TRttiMethod> TRttiInstanceType::GetDeclaredMethods() const noexcept {
@@ -427,8 +448,11 @@ CodePointer EraseCode(const void* code) noexcept {
   return reinterpret_cast<CodePointer>(*static_cast<const F*>(code));
 }
 
-// The generic call for one signature. Every check reads the call site, which holds what the
-// records say; only the unboxing of checked arguments and the boxing of the result are typed.
+// The generic call for one signature. One invoker serves every method of its signature, whose
+// records hold this signature's parameter count and types (TRecordMaker puts them there), so the
+// count and the argument types are checked against the signature's constants; the receiver's
+// class is checked against the call site's. Only the unboxing of checked arguments and the
+// boxing of the result are typed.
 template <class R, class Receiver, class... A, std::size_t... I>
 struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   using TEntry = TCodeEntry<R, Receiver, A...>;
@@ -439,7 +463,7 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
     const Receiver receiver = ReceiverOf(self);
     // the fast path: the receiver of exactly the method's class, every argument of exactly its
     // parameter's type; all else (descendants, conversions, errors) goes the slow path
-    if (ClassOf(receiver) != site.Owner || (... || (args[I].TypeInfo() != site.ParamTypes[I])))
+    if (ClassOf(receiver) != site.Owner || (... || (args[I].TypeInfo() != kParamTypes<A...>[I])))
         [[unlikely]]
       return InvokeSlow(receiver, args, site);
     return Call(site, receiver, args);

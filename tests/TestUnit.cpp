@@ -22,6 +22,12 @@ constinit const System::TypInfo::TMethodRecord kAnimalMethods[] = {
     Method<&TAnimal::Noop>("Noop"),
     Method<&TAnimal::Sum9>("Sum9", kNine),
     Method<&TAnimal::Speak>("Caf\xC3\xA9"),
+    Method<&TAnimal::Speak>("Caf\xE9"),  // the same word in Latin-1, one byte for the e
+    Method<&TAnimal::Speak>("Tag[1]"),   // '[' and '{' differ in the bit that case flips
+    Method<&TAnimal::Speak>("Cr\xE8"
+                            "meBr\xFB"
+                            "l\xE9"
+                            "e"),  // Latin-1, longer than a word
 };
 constinit const System::TypInfo::TMethodRecord kDogMethods[] = {
     Method<&TDog::SpeakLower>("speak"),

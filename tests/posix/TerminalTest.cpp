@@ -7,8 +7,9 @@
 #include <regex>
 #include <string>
 
+#include "SeriesExpected.hpp"
 #include "System.hpp"
-#include "posix/Terminal.hpp"
+#include "posix/PosixChildProcess.hpp"
 
 namespace {
 
@@ -43,6 +44,15 @@ TEST(InvokeBenchTest, WritesTheSameLinesToATerminal) {
   const TestSupport::TChildRun run = RunChildOnTerminal({INVOKEBENCH_PATH}, terminal);
   EXPECT_TRUE(std::regex_match(run.Out, std::regex("[0-9]+\r\n[0-9]+\r\n"))) << run.Out;
   EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.ExitCode, 0);
+}
+
+TEST(SeriesTest, OnATerminalTheFirstLineShowsBeforeTheDirectSeriesStarts) {
+  using SeriesExpected::kReadings;
+  TPseudoTerminal terminal;
+  const auto run = RunChildOnTerminal({INVOKEBENCH_SCRIPTED_PATH}, terminal, /*errorToo=*/true);
+  EXPECT_EQ(run.Out, SeriesExpected::kUnits + kReadings[0] + kReadings[1] + kReadings[2] + "7\r\n" +
+                         kReadings[3] + kReadings[4] + "2\r\n");
   EXPECT_EQ(run.ExitCode, 0);
 }
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "posix/Terminal.hpp"
+#include "posix/PosixChildProcess.hpp"
 
 extern char** environ;
 
@@ -27,26 +27,36 @@ std::string ReadToEnd(int fd) {
   return text;
 }
 
-// The emulator that the tests run under, as CMake names it (its words joined by '|'), followed by
-// the child's own words.
-std::vector<std::string> CommandLine(const std::vector<std::string>& argv) {
-  std::vector<std::string> words;
+// The program to start and its argument words: the child's own, or under the emulator that the
+// tests run under (as CMake names it, its words joined by '|') the emulator's, then the child's.
+// An `argv0` other than the child's path goes to the emulator (qemu-user's -0) or to the child.
+struct TCommand {
+  std::string Program;
+  std::vector<std::string> Words;
+};
+TCommand CommandLine(const std::vector<std::string>& argv, const std::string* argv0) {
+  TCommand command{argv[0], {}};
 #if defined(CHILD_EMULATOR)
   for (std::string_view rest = CHILD_EMULATOR; !rest.empty();) {
     const std::size_t bar = rest.find('|');
-    words.emplace_back(rest.substr(0, bar));
+    command.Words.emplace_back(rest.substr(0, bar));
     rest = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
   }
+  command.Program = command.Words[0];
+  if (argv0 != nullptr) command.Words.insert(command.Words.end(), {"-0", *argv0});
+  command.Words.insert(command.Words.end(), argv.begin(), argv.end());
+#else
+  command.Words = argv;
+  if (argv0 != nullptr) command.Words[0] = *argv0;
 #endif
-  words.insert(words.end(), argv.begin(), argv.end());
-  return words;
+  return command;
 }
 
 constexpr char kFileTemplate[] = "/tmp/rtl-child-output-XXXXXX";
 
 // With a `terminal`, the child's standard output is its slave side.
 TChildRun RunChildOn(const std::vector<std::string>& argv, TChildOutput output,
-                     TPseudoTerminal* terminal) {
+                     TPseudoTerminal* terminal, bool errorToo, const std::string* argv0) {
   int outPipe[2];
   int errPipe[2];
   EXPECT_EQ(pipe(outPipe), 0);
@@ -85,24 +95,29 @@ TChildRun RunChildOn(const std::vector<std::string>& argv, TChildOutput output,
         break;
     }
   }
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  if (terminal != nullptr && errorToo) {
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  }
   for (const int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
     posix_spawn_file_actions_addclose(&actions, fd);
   }
-  const std::vector<std::string> words = CommandLine(argv);
+  const TCommand command = CommandLine(argv, argv0);
   std::vector<char*> args;
-  args.reserve(words.size() + 1);
-  for (const std::string& w : words) args.push_back(const_cast<char*>(w.c_str()));
+  args.reserve(command.Words.size() + 1);
+  for (const std::string& w : command.Words) args.push_back(const_cast<char*>(w.c_str()));
   args.push_back(nullptr);
   if (output == TChildOutput::kClosedPipe) close(outPipe[0]);  // like `| true`: nobody reads
   pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int spawned =
+      posix_spawnp(&pid, command.Program.c_str(), &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
   if (terminal != nullptr) terminal->CloseSlave();
   TChildRun run;
-  EXPECT_EQ(spawned, 0) << args[0];
+  EXPECT_EQ(spawned, 0) << command.Program;
   if (spawned == 0) {
     // standard error is small, so reading standard output to its end first cannot deadlock;
     // a terminal's master reads until the child is gone (then EIO)
@@ -128,11 +143,17 @@ TChildRun RunChildOn(const std::vector<std::string>& argv, TChildOutput output,
 }  // namespace
 
 TChildRun RunChild(const std::vector<std::string>& argv, TChildOutput output) {
-  return RunChildOn(argv, output, nullptr);
+  return RunChildOn(argv, output, nullptr, false, nullptr);
 }
 
-TChildRun RunChildOnTerminal(const std::vector<std::string>& argv, TPseudoTerminal& terminal) {
-  return RunChildOn(argv, TChildOutput::kPipe, &terminal);
+TChildRun RunChildAs(const std::string& argv0, const std::vector<std::string>& argv,
+                     TChildOutput output) {
+  return RunChildOn(argv, output, nullptr, false, &argv0);
+}
+
+TChildRun RunChildOnTerminal(const std::vector<std::string>& argv, TPseudoTerminal& terminal,
+                             bool errorToo) {
+  return RunChildOn(argv, TChildOutput::kPipe, &terminal, errorToo, nullptr);
 }
 
 bool HasFullDevice() noexcept { return access("/dev/full", W_OK) == 0; }

@@ -1,4 +1,4 @@
-#include "posix/Terminal.hpp"
+#include "posix/PosixChildProcess.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

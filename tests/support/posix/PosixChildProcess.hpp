@@ -1,5 +1,6 @@
 // Test support on POSIX systems only: a pseudo-terminal, so that output to a terminal can be read
-// back. Windows has no such device that a test could read (and wine gives none).
+// back (Windows has no such device that a test could read, and wine gives none), and a child
+// started under an argv[0] of the test's choosing.
 #pragma once
 
 #include <string>
@@ -33,8 +34,13 @@ class TPseudoTerminal {
 // What `fd` can read now, without waiting.
 std::string ReadAvailableFrom(int fd);
 
-// RunChild with the child's standard output on `terminal`'s slave side; reads the master side
-// until the child is gone.
-TChildRun RunChildOnTerminal(const std::vector<std::string>& argv, TPseudoTerminal& terminal);
+// RunChild with the child's standard output on `terminal`'s slave side, and its standard error
+// too when `errorToo` (in the order written); reads the master side until the child is gone.
+TChildRun RunChildOnTerminal(const std::vector<std::string>& argv, TPseudoTerminal& terminal,
+                             bool errorToo = false);
+
+// RunChild with `argv0` as the child's argv[0] in place of its path.
+TChildRun RunChildAs(const std::string& argv0, const std::vector<std::string>& argv,
+                     TChildOutput output = TChildOutput::kPipe);
 
 }  // namespace TestSupport
