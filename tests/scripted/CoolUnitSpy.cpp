@@ -7,8 +7,8 @@
 namespace System::Rtti::detail {
 
 template <>
-Integer MethodEntry<&CoolUnit::TCoolClass::Foo, CoolUnit::TCoolClass, Integer, Integer, Integer>(
-    TObject* self, Integer A, Integer B) {
+RTL_REGISTER Integer MethodEntry<&CoolUnit::TCoolClass::Foo, CoolUnit::TCoolClass, Integer, Integer,
+                                 Integer>(TObject* self, Integer A, Integer B) {
   const Integer result = static_cast<CoolUnit::TCoolClass*>(self)->Foo(A, B);
   auto& calls = ScriptedClock::FooCalls;
   if (calls.Count++ == 0) {
