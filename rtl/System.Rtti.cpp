@@ -552,7 +552,6 @@ TRttiMethod::TRttiMethod(TRttiKey /*key*/, const TMethodRecord& record,
   site_.ParamTypes = record.ParamTypes;
   site_.Owner = parent.MetaclassType();
   site_.Entry = record.EraseCode(record.Code);
-  site_.ResultType = record.ResultType;
 }
 
 TValue TRttiMethod::Invoke(const TValue& receiver, std::span<const TValue> args) const {

@@ -142,8 +142,6 @@ namespace detail {
 
 template <class T, PTypeInfo Type, auto Member>
 struct TValueBoxing {
-  static constexpr auto kMember = Member;
-
   static TValue Box(T value) noexcept {
     // only the member that holds the value is written: the bytes beyond a narrower value are
     // never read, and leaving them costs no store
@@ -245,9 +243,8 @@ struct TCallSite {
   TypInfo::TInvoker ClassInvoker;     // called with a class reference
   std::size_t ParamCount;
   const PTypeInfo* ParamTypes;
-  TClass Owner;          // the class whose records hold the method
-  CodePointer Entry;     // the code entry, as CodeAddress yields it
-  PTypeInfo ResultType;  // the recorded result type; nullptr for a procedure
+  TClass Owner;       // the class whose records hold the method
+  CodePointer Entry;  // the code entry, as CodeAddress yields it
 };
 
 [[noreturn]] void RaiseParameterCountMismatch();
@@ -490,14 +487,9 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
     if constexpr (std::is_void_v<R>) {
       entry(receiver, args[I].template UncheckedAs<A>()...);
       return TValue();
-    } else if constexpr (std::is_pointer_v<R>) {
-      // an object: boxed with its own class's record
-      return TValue::From<R>(entry(receiver, args[I].template UncheckedAs<A>()...));
     } else {
-      // the recorded result type, TypeInfo<R>(), read from the call site beside the entry
-      TValueData data;
-      data.*TBoxing<R>::kMember = entry(receiver, args[I].template UncheckedAs<A>()...);
-      return TValue(site.ResultType, data);
+      // boxed as TypeInfo<R>(), which MakeRecord put on record as the result type
+      return TValue::From<R>(entry(receiver, args[I].template UncheckedAs<A>()...));
     }
   }
 

@@ -11,7 +11,12 @@ if(NOT EXISTS /usr/include/asm AND EXISTS /usr/include/x86_64-linux-gnu/asm)
   string(APPEND CMAKE_C_FLAGS_INIT " -idirafter /usr/include/x86_64-linux-gnu")
   string(APPEND CMAKE_CXX_FLAGS_INIT " -idirafter /usr/include/x86_64-linux-gnu")
 endif()
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
+# Programs are position-dependent, as 32-bit x86 programs usually are: position-independent code
+# there gives up one of the seven registers to address its data, which every function that reads
+# a constant's address pays for. (The library itself stays position-independent.)
+string(APPEND CMAKE_C_FLAGS_INIT " -fno-pie")
+string(APPEND CMAKE_CXX_FLAGS_INIT " -fno-pie")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32 -no-pie")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(FIND_LIBRARY_USE_LIB64_PATHS OFF)
