@@ -552,6 +552,9 @@ TRttiMethod::TRttiMethod(TRttiKey /*key*/, const TMethodRecord& record,
   site_.ParamTypes = record.ParamTypes;
   site_.Owner = parent.MetaclassType();
   site_.Entry = record.EraseCode(record.Code);
+  site_.ResultType = record.ResultType;
+  site_.ResultIsObject =
+      record.ResultType != nullptr && record.ResultType->Kind == TTypeKind::tkClass;
 }
 
 TValue TRttiMethod::Invoke(const TValue& receiver, std::span<const TValue> args) const {
@@ -562,7 +565,7 @@ TValue TRttiMethod::Invoke(const TValue& receiver, std::span<const TValue> args)
       return Invoke(receiver.AsClass(), args);
     default:
       if (args.size() != site_.ParamCount) detail::RaiseParameterCountMismatch();
-      return detail::RejectReceiver({}, args.data(), site_);
+      detail::RejectReceiver({}, args.data(), site_);
   }
 }
 
@@ -582,9 +585,17 @@ void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValu
   }
 }
 
-RTL_REGISTER TValue RejectReceiver(TypInfo::TInvokeSelf /*self*/, const TValue* /*args*/,
-                                   const TCallSite& /*site*/) {
+RTL_REGISTER std::uint64_t RejectReceiver(TypInfo::TInvokeSelf /*self*/, const TValue* /*args*/,
+                                          const TCallSite& /*site*/) {
   SysUtils::RaiseInvalidCast();
+}
+
+TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept {
+  const auto data = std::bit_cast<TValueData>(bits);
+  TObject* const object = data.Object;
+  const PTypeInfo type =
+      object != nullptr && object->ClassType() != nullptr ? object->ClassInfo() : site.ResultType;
+  return TValue(type, data);
 }
 
 }  // namespace detail

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -51,6 +53,9 @@ template <class T, PTypeInfo Type, auto Member>
 struct TValueBoxing;
 template <class R, class Receiver, class Args, class Indices>
 struct TInvokerOf;
+struct TCallSite;
+TValue BoxResult(const TCallSite& site, std::uint64_t bits) noexcept;
+TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept;
 }  // namespace detail
 
 // A boxed value: a type record and a value of that type, held inside the TValue itself (boxing
@@ -110,9 +115,15 @@ class TValue {
   friend struct detail::TValueBoxing;
   template <class R, class Receiver, class Args, class Indices>
   friend struct detail::TInvokerOf;
+  friend TValue detail::BoxResult(const detail::TCallSite& site, std::uint64_t bits) noexcept;
+  friend TValue detail::BoxObjectResult(const detail::TCallSite& site, std::uint64_t bits) noexcept;
 
   // Only boxing and TryCast pair a type with a value, so a TValue always holds what it says.
   constexpr TValue(PTypeInfo type, detail::TValueData data) noexcept : type_(type), data_(data) {}
+  // The value part from the 64 bits of detail::ResultBits.
+  TValue(PTypeInfo type, std::uint64_t bits) noexcept : type_(type) {
+    std::memcpy(&data_, &bits, sizeof data_);
+  }
 
   // The value as T with no check. REQUIRES: the TValue holds T's type, or TryCast accepted it
   // for T's type.
@@ -142,6 +153,8 @@ namespace detail {
 
 template <class T, PTypeInfo Type, auto Member>
 struct TValueBoxing {
+  static constexpr auto kMember = Member;
+
   static TValue Box(T value) noexcept {
     // only the member that holds the value is written: the bytes beyond a narrower value are
     // never read, and leaving them costs no store
@@ -243,9 +256,33 @@ struct TCallSite {
   TypInfo::TInvoker ClassInvoker;     // called with a class reference
   std::size_t ParamCount;
   const PTypeInfo* ParamTypes;
-  TClass Owner;       // the class whose records hold the method
-  CodePointer Entry;  // the code entry, as CodeAddress yields it
+  TClass Owner;          // the class whose records hold the method
+  CodePointer Entry;     // the code entry, as CodeAddress yields it
+  PTypeInfo ResultType;  // the recorded result type; nullptr for a procedure
+  bool ResultIsObject;   // an object result is boxed with its own class's record
 };
+
+// The value part of a TValue holding `value` (T as in TValue::From), as the 64 bits that an
+// invoker returns.
+template <class T>
+std::uint64_t ResultBits(T value) noexcept {
+  TValueData data{};  // all eight bytes set: they are returned whole
+  if constexpr (requires { TBoxing<T>::kMember; }) {
+    data.*TBoxing<T>::kMember = value;
+  } else {
+    data.Object = value;  // an object
+  }
+  return std::bit_cast<std::uint64_t>(data);
+}
+// The boxed result of a call: `bits` from the invoker, boxed with the site's result type.
+TValue BoxResult(const TCallSite& site, std::uint64_t bits) noexcept;
+// An object result: boxed with the object's own class's record (the result type's for nil).
+TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept;
+inline TValue BoxResult(const TCallSite& site, std::uint64_t bits) noexcept {
+  if (site.ResultIsObject) [[unlikely]]
+    return BoxObjectResult(site, bits);
+  return TValue(site.ResultType, bits);
+}
 
 [[noreturn]] void RaiseParameterCountMismatch();
 // Raises EInvalidCast unless `cls` is `owner` or descends from it; a nil class never fits.
@@ -255,8 +292,8 @@ void CheckReceiver(TClass cls, TClass owner);
 void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValue* out);
 // The invoker for a receiver of the wrong kind (a class reference for a method, an instance for
 // a constructor): raises EInvalidCast.
-RTL_REGISTER TValue RejectReceiver(TypInfo::TInvokeSelf self, const TValue* args,
-                                   const TCallSite& site);
+[[noreturn]] RTL_REGISTER std::uint64_t RejectReceiver(TypInfo::TInvokeSelf self,
+                                                       const TValue* args, const TCallSite& site);
 
 }  // namespace detail
 
@@ -375,12 +412,15 @@ class TRttiMethod {
   TValue Invoke(TObject* instance, std::span<const TValue> args) const {
     if (args.size() != site_.ParamCount) [[unlikely]]
       detail::RaiseParameterCountMismatch();
-    return site_.InstanceInvoker(TypInfo::TInvokeSelf{.Instance = instance}, args.data(), site_);
+    return detail::BoxResult(
+        site_,
+        site_.InstanceInvoker(TypInfo::TInvokeSelf{.Instance = instance}, args.data(), site_));
   }
   TValue Invoke(TClass classRef, std::span<const TValue> args) const {
     if (args.size() != site_.ParamCount) [[unlikely]]
       detail::RaiseParameterCountMismatch();
-    return site_.ClassInvoker(TypInfo::TInvokeSelf{.Class = classRef}, args.data(), site_);
+    return detail::BoxResult(
+        site_, site_.ClassInvoker(TypInfo::TInvokeSelf{.Class = classRef}, args.data(), site_));
   }
   // The receiver boxed: an object for a method, a class reference for a constructor.
   TValue Invoke(const TValue& receiver, std::span<const TValue> args) const;
@@ -455,8 +495,8 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   using TEntry = TCodeEntry<R, Receiver, A...>;
 
   // REQUIRES: the caller has checked the argument count.
-  RTL_REGISTER static TValue Invoke(TypInfo::TInvokeSelf self, const TValue* args,
-                                    const TCallSite& site) {
+  RTL_REGISTER static std::uint64_t Invoke(TypInfo::TInvokeSelf self, const TValue* args,
+                                           const TCallSite& site) {
     const Receiver receiver = ReceiverOf(self);
     // the fast path: the receiver of exactly the method's class, every argument of exactly its
     // parameter's type; all else (descendants, conversions, errors) goes the slow path
@@ -482,20 +522,20 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
     }
   }
 
-  static TValue Call(const TCallSite& site, Receiver receiver, const TValue* args) {
+  static std::uint64_t Call(const TCallSite& site, Receiver receiver, const TValue* args) {
     const auto entry = reinterpret_cast<TEntry>(site.Entry);
     if constexpr (std::is_void_v<R>) {
       entry(receiver, args[I].template UncheckedAs<A>()...);
-      return TValue();
+      return 0;
     } else {
-      // boxed as TypeInfo<R>(), which MakeRecord put on record as the result type
-      return TValue::From<R>(entry(receiver, args[I].template UncheckedAs<A>()...));
+      // boxed by the caller as TypeInfo<R>(), which MakeRecord put on record as the result type
+      return ResultBits<R>(entry(receiver, args[I].template UncheckedAs<A>()...));
     }
   }
 
   // REQUIRES: the argument count has been checked.
-  [[gnu::noinline]] static TValue InvokeSlow(Receiver receiver, const TValue* args,
-                                             const TCallSite& site) {
+  [[gnu::noinline]] static std::uint64_t InvokeSlow(Receiver receiver, const TValue* args,
+                                                    const TCallSite& site) {
     CheckReceiver(ClassOf(receiver), site.Owner);
     std::array<TValue, sizeof...(A)> converted;
     ConvertArguments(site, std::span<const TValue>(args, sizeof...(A)), converted.data());

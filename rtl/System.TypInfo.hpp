@@ -35,11 +35,13 @@ union TInvokeSelf {
 
 // The generic call of a method through its call site (the method's hot data, see System.Rtti):
 // checks the receiver and the arguments against the records, converts, calls the code entry and
-// boxes the result. One per signature and kind of receiver. The caller has checked the argument
-// count, so `args` holds one value per parameter. In the register convention, with the receiver
-// first, where the code entry wants it.
-using TInvoker = Rtti::TValue(RTL_REGISTER*)(TInvokeSelf self, const Rtti::TValue* args,
-                                             const Rtti::detail::TCallSite& site);
+// returns the result's value part as 64 bits (zero for a procedure), which every target returns
+// in registers; the caller boxes them with the result's type (see TRttiMethod::Invoke). One per
+// signature and kind of receiver. The caller has checked the argument count, so `args` holds one
+// value per parameter. In the register convention, with the receiver first, where the code entry
+// wants it.
+using TInvoker = std::uint64_t(RTL_REGISTER*)(TInvokeSelf self, const Rtti::TValue* args,
+                                              const Rtti::detail::TCallSite& site);
 
 // A method record. The parameter lists leave the receiver out.
 struct TMethodRecord {
