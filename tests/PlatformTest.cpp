@@ -1,9 +1,12 @@
-// The operating-system seam as the library uses it, on whichever system the tests run.
+// The operating-system seam as the library uses it, on whichever system the tests run, and the
+// allocation counter's over-aligned blocks, which it makes itself where the C library has no
+// aligned_alloc.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "AllocationCounter.hpp"
 #include "ChildProcess.hpp"
 #include "platform/Platform.hpp"
 
@@ -42,6 +45,22 @@ TEST(PlatformTest, AnAddressOfNoModuleIsPutDownToTheProgram) {
 TEST(PlatformTest, APipeIsNoTerminal) {
   TestSupport::TPipe p;
   EXPECT_FALSE(System::Platform::IsTerminal(p.WriteEnd()));
+}
+
+TEST(AllocationCounterTest, CountsAndAlignsOverAlignedBlocks) {
+  if (!TestSupport::CountsAllocations()) GTEST_SKIP() << "this build does not count allocations";
+  struct alignas(256) TWide {
+    char bytes[300];
+  };
+  const std::size_t before = TestSupport::AllocationCount();
+  auto* const one = new TWide{};
+  auto* const many = new TWide[3]{};
+  EXPECT_EQ(TestSupport::AllocationCount() - before, 2U);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(one) % alignof(TWide), 0U);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(many) % alignof(TWide), 0U);
+  many[2].bytes[299] = 'x';  // the whole block is there
+  delete[] many;
+  delete one;
 }
 
 }  // namespace
