@@ -202,7 +202,7 @@ class TBlockLayout {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     size_ = (size_ + alignof(T) - 1) / alignof(T) * alignof(T);
     const std::size_t offset = size_;
-    size_ += count * sizeof(T);
+    size_ += count * sizeof(T);  // NOLINT(bugprone-sizeof-expression): T may be a pointer
     return offset;
   }
   std::size_t Size() const noexcept { return size_; }
@@ -488,7 +488,8 @@ const std::vector<const TRttiType*>& TRttiPool::Types() const {
 std::size_t TRttiPool::HeapBytes() const noexcept {
   return sizeof(TRttiPool) + blockSize_ + methodSlotCount_ * sizeof(detail::TMethodSlot) +
          byHandle_.capacity() * sizeof(std::uint32_t) +
-         sorted_.capacity() * sizeof(const TRttiType*);
+         sorted_.capacity() *
+             sizeof(const TRttiType*);  // NOLINT(bugprone-sizeof-expression): the pointers
 }
 
 const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type, std::string_view name,

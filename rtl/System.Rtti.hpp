@@ -142,7 +142,7 @@ class TValue {
 // Linux, which aligns an Int64 or Double in a struct to 4 bytes; 16 on 32-bit Windows, which
 // aligns them to 8.
 static_assert(sizeof(detail::TValueData) == 8, "the value part is one Int64 or Double wide");
-static_assert(sizeof(TValue) == (sizeof(PTypeInfo) + alignof(detail::TValueData) - 1) /
+static_assert(sizeof(TValue) == (sizeof(std::uintptr_t) + alignof(detail::TValueData) - 1) /
                                         alignof(detail::TValueData) * alignof(detail::TValueData) +
                                     sizeof(detail::TValueData),
               "a TValue holds its type record's address and its value, and no other data");

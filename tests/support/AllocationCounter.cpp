@@ -30,8 +30,10 @@ void* AllocateAligned(std::size_t size, std::align_val_t align) {
   const auto alignment = static_cast<std::size_t>(align);
   void* const raw = std::malloc(size + alignment + sizeof(void*));
   if (raw == nullptr) throw std::bad_alloc();
-  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*);
-  void** const block = reinterpret_cast<void**>((first + alignment - 1) & ~(alignment - 1));
+  char* const first = static_cast<char*>(raw) + sizeof(void*);
+  const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(first) % alignment;
+  void** const block =
+      reinterpret_cast<void**>(first + (misalignment == 0 ? 0 : alignment - misalignment));
   block[-1] = raw;
   return block;
 }
