@@ -28,6 +28,8 @@ TEST(InvokeBenchTest, WritesTwoLinesOfMillisecondsAndNothingElse) {
 
 TEST(InvokeBenchTest, AFailedWriteKeepsExitCodeZero) {
   std::vector<TChildOutput> outputs = {TChildOutput::kClosedPipe};
+  // a full disk as /dev/full shows it; Windows has no such device, and there the closed pipe is
+  // the failed write that can be seen
   if (TestSupport::HasFullDevice()) outputs.push_back(TChildOutput::kFullDevice);
   // the null device takes every write; on Windows it is a character device, written a line at a
   // time like a console
