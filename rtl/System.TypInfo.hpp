@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "System.hpp"
 
@@ -48,7 +49,7 @@ struct TMethodRecord {
   TMemberVisibility Visibility;
   std::uint8_t ParamCount;
   const PTypeInfo* ParamTypes;
-  const std::string_view* ParamNames;
+  std::string_view ParamNames;  // the parameters' names, separated by commas: "A, B"
   PTypeInfo ResultType;  // nullptr for a procedure
   const void* Code;      // the address of the entry pointer, typed as the signature says
   TInvoker Invoker;
@@ -63,7 +64,13 @@ extern const TTypeInfo DoubleType;
 extern const TTypeInfo TClassType;  // "class of TObject"
 
 template <class T>
-struct TTypeOf;  // undefined: T cannot be put on record
+struct TTypeOf {
+  static_assert(!std::is_pointer_v<T>,
+                "a class is not on record: it needs RTL_CLASS in its body and RTL_DEFINE_CLASS");
+  static_assert(std::is_pointer_v<T>,
+                "the type cannot be put on record: use Integer, Int64, Boolean, Double, TClass or "
+                "a pointer to a class on record");
+};
 template <>
 struct TTypeOf<Integer> {
   static constexpr PTypeInfo Value = &IntegerType;
@@ -86,7 +93,7 @@ struct TTypeOf<TClass> {
 };
 template <OnRecord T>
 struct TTypeOf<T*> {
-  static constexpr PTypeInfo Value = &TClassTraits<T>::Definition.Type;
+  static constexpr PTypeInfo Value = &T::ClassDefinition.Type;
 };
 
 // The type record of T: one of the built-in types, or a pointer to a class on record.

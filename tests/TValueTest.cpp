@@ -72,14 +72,14 @@ TEST(TValueTest, HoldsTheValueAndItsType) {
 TEST(TValueTest, AnObjectIsBoxedWithItsOwnClass) {
   TestUnit::TPuppy* puppy = System::New<TestUnit::TPuppy>();
   const TValue boxed = TValue::From<TObject*>(puppy);
-  EXPECT_EQ(boxed.TypeInfo(), &TestUnit::TPuppyDefinition.Type);
+  EXPECT_EQ(boxed.TypeInfo(), &TestUnit::TPuppy::ClassDefinition.Type);
   EXPECT_EQ(boxed.AsObject(), puppy);
   EXPECT_EQ(boxed.AsType<TestUnit::TAnimal*>(), puppy);  // an ancestor's view
   EXPECT_THROW(boxed.AsType<TestUnit::TStone*>(), EInvalidCast);
   EXPECT_THROW(boxed.AsType<CoolUnit::TCoolClass*>(), EInvalidCast);
   // nil keeps the static type, and fits every class
   const TValue nil = TValue::From<TestUnit::TDog*>(nullptr);
-  EXPECT_EQ(nil.TypeInfo(), &TestUnit::TDogDefinition.Type);
+  EXPECT_EQ(nil.TypeInfo(), &TestUnit::TDog::ClassDefinition.Type);
   EXPECT_EQ(nil.AsType<TestUnit::TStone*>(), nullptr);
   puppy->Free();
 }
@@ -87,8 +87,8 @@ TEST(TValueTest, AnObjectIsBoxedWithItsOwnClass) {
 // TryCast: which conversions hold, and what they yield. std::nullopt means "does not fit".
 TEST(TValueTest, CastTable) {
   static TestUnit::TDog* const dog = System::New<TestUnit::TDog>();
-  const auto animal = &TestUnit::TAnimalDefinition.Type;
-  const auto stone = &TestUnit::TStoneDefinition.Type;
+  const auto animal = &TestUnit::TAnimal::ClassDefinition.Type;
+  const auto stone = &TestUnit::TStone::ClassDefinition.Type;
   struct Case {
     const char* name;
     TValue value;
