@@ -57,12 +57,12 @@ class TValue {
   Double AsDouble() const { return AsType<Double>(); }
   TObject* AsObject() const {
     if (Kind() != TTypeKind::tkClass) [[unlikely]]
-      SysUtils::RaiseInvalidCast(&TObject::ClassDefinition.Type, type_);
+      RaiseUnboxed(&TObject::ClassDefinition.Type);
     return data_.Object;
   }
   TClass AsClass() const {
     if (Kind() != TTypeKind::tkClassRef) [[unlikely]]
-      SysUtils::RaiseInvalidCast(&TypInfo::TClassType, type_);
+      RaiseUnboxed(&TypInfo::TClassType);
     return data_.Class;
   }
   // The value as T: exactly T's type for values, and for object references any instance of T's
@@ -91,6 +91,10 @@ class TValue {
   // Only boxing and TryCast pair a type with a value, so a TValue always holds what it says.
   constexpr TValue(PTypeInfo type, detail::TValueData data) noexcept : type_(type), data_(data) {}
 
+  // Raises EInvalidCast: this value was taken out as `expected`. Takes the value by its address,
+  // so that a successful unboxing sets up nothing for it.
+  [[noreturn, gnu::cold]] void RaiseUnboxed(PTypeInfo expected) const;
+
   // The value as T with no check. REQUIRES: the TValue holds T's type, or TryCast accepted it
   // for T's type.
   template <class T>
@@ -117,7 +121,7 @@ struct TValueBoxing {
   static T Raw(const TValueData& data) noexcept { return data.*Member; }
   static T Unbox(const TValue& value) {
     if (value.TypeInfo() != Type) [[unlikely]]
-      SysUtils::RaiseInvalidCast(Type, value.TypeInfo());
+      value.RaiseUnboxed(Type);
     return value.UncheckedAs<T>();
   }
 };
@@ -149,7 +153,7 @@ struct TBoxing<C*> {
     TObject* object = value.AsObject();
     if (object != nullptr && value.TypeInfo() != TypInfo::TypeInfo<C*>() &&
         !object->InheritsFrom(ClassRef<C>)) [[unlikely]]
-      SysUtils::RaiseInvalidCast(TypInfo::TypeInfo<C*>(), value.TypeInfo());
+      value.RaiseUnboxed(TypInfo::TypeInfo<C*>());
     return static_cast<C*>(object);
   }
 };

@@ -113,6 +113,10 @@ bool TValue::TryCast(PTypeInfo target, TValue& out) const noexcept {
   return true;
 }
 
+void TValue::RaiseUnboxed(PTypeInfo expected) const {
+  SysUtils::RaiseInvalidCast(expected, type_);
+}
+
 TValue TValue::Cast(PTypeInfo target) const {
   TValue out;
   if (!TryCast(target, out)) SysUtils::RaiseInvalidCast(target, type_);

@@ -72,7 +72,7 @@ class EInvalidCast : public Exception {
 
 // Raises EInvalidCast with the platform's "Invalid class typecast" message: a value of type
 // `actual` (nullptr: none) used as `expected`.
-[[noreturn]] void RaiseInvalidCast(PTypeInfo expected, PTypeInfo actual);
+[[noreturn, gnu::cold]] void RaiseInvalidCast(PTypeInfo expected, PTypeInfo actual);
 
 // Writes the report of the error being handled to standard error, after writing out any buffered
 // standard output, and sets System::ExitCode to 1. REQUIRES: called inside a catch handler.
