@@ -23,8 +23,8 @@ void Run() {
 
   // Create(Width, Height) is TRectangle's; called through TSquare, it builds a TSquare
   const auto& create = *square->GetMethod("Create");
-  const TValue made = create.Invoke(square->MetaclassType(),
-                                    {TValue::From<Integer>(3), TValue::From<Integer>(3)});
+  const TValue made =
+      create.Invoke(square->MetaclassType(), {TValue::From<Integer>(3), TValue::From<Integer>(3)});
   System::TObject* shape = made.AsObject();
   std::cout << "built a " << shape->ClassName() << " with parameters";
   for (const auto& parameter : create.GetParameters()) std::cout << ' ' << parameter.Name();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -27,8 +28,8 @@ using TypInfo::TMethodRecord;
 class EInvocationError : public SysUtils::Exception {
  public:
   using Exception::Exception;
-  EInvocationError(std::string_view message, std::string_view methodName,
-                   std::size_t expectedCount, std::size_t givenCount)
+  EInvocationError(std::string_view message, std::string_view methodName, std::size_t expectedCount,
+                   std::size_t givenCount)
       : Exception(message),
         methodName_(methodName),
         expectedCount_(expectedCount),
@@ -54,8 +55,8 @@ struct TCallSite {
   TypInfo::TInvoker ClassInvoker;     // called with a class reference
   std::size_t ParamCount;
   const PTypeInfo* ParamTypes;
-  TClass Owner;                  // the class whose records hold the method
-  CodePointer Entry;             // the code entry, as CodeAddress yields it
+  TClass Owner;                 // the class whose records hold the method
+  CodePointer Entry;            // the code entry, as CodeAddress yields it
   const TMethodRecord* Record;  // what an error names; not read by a call that succeeds
 };
 
@@ -277,14 +278,6 @@ void FreeInstance(TObject* instance) noexcept {
   delete static_cast<T*>(instance);
 }
 
-// The method records of a class, as one array (of none, for a class without methods).
-template <class... TRecord>
-consteval std::array<TMethodRecord, sizeof...(TRecord)> MethodList(const TRecord&... records) {
-  static_assert((std::is_same_v<TRecord, TMethodRecord> && ...),
-                "RTL_DEFINE_CLASS lists method records: Method, Constructor or MethodFunction");
-  return {records...};
-}
-
 }  // namespace detail
 
 // The record of instance method M (a non-virtual member function of a class on record), named
@@ -331,11 +324,10 @@ consteval TMethodRecord Constructor(
 }
 
 // The value of T::ClassDefinition: the type record and class record of class T, which derives
-// from Parent (void for TObject), declared in unit `unitName` under `name`, with its own
-// `methods` (an array of static storage). RTL_DEFINE_CLASS writes the call.
+// from Parent (void for TObject), declared in unit `unitName` under `name`, with its own methods
+// T::ClassMethods. RTL_DEFINE_CLASS writes the call.
 template <class T, class Parent>
-consteval TClassDefinition DefineClass(std::string_view unitName, std::string_view name,
-                                       std::span<const TMethodRecord> methods) {
+consteval TClassDefinition DefineClass(std::string_view unitName, std::string_view name) {
   static_assert(std::is_base_of_v<TObject, T>, "a class on record derives from System::TObject");
   static_assert(OnRecord<T>, "the class needs RTL_CLASS(ItsName) in its body");
   static_assert(std::is_void_v<Parent> || std::is_base_of_v<Parent, T>,
@@ -349,7 +341,7 @@ consteval TClassDefinition DefineClass(std::string_view unitName, std::string_vi
   const TClassDefinition& self = T::ClassDefinition;
   return TClassDefinition{TTypeInfo{TTypeKind::tkClass, name, unitName, &self.Class},
                           TClassRecord{&self.Type, parent, sizeof(T), &detail::NewInstance<T>,
-                                       &detail::FreeInstance<T>, methods.data(), methods.size()}};
+                                       &detail::FreeInstance<T>, &T::ClassMethods}};
 }
 
 // The type records of classes on record, for a module's record:
@@ -360,15 +352,16 @@ inline constexpr std::array<PTypeInfo, sizeof...(T)> TypesOf{&T::ClassDefinition
 
 }  // namespace System::Rtti
 
-// Defines the record of class `Class` (declared with RTL_CLASS(Class)) in the class's source, in
-// the class's namespace: its parent class, the unit it is declared in, then one record per
-// method, each with its parameter names beside it:
-//   RTL_DEFINE_CLASS(TFoo, System::TObject, "MyUnit",
-//                    System::Rtti::Method<&TFoo::Add>("Add", "A, B"),
-//                    System::Rtti::Method<&TFoo::Reset>("Reset"));
-// The class is named `Class` on record. The records are constant data, initialised before any
-// code runs.
-#define RTL_DEFINE_CLASS(Class, Parent, UnitName, ...)                                 \
-  constinit const auto Class##_Methods = ::System::Rtti::detail::MethodList(__VA_ARGS__); \
-  constinit const ::System::TClassDefinition Class::ClassDefinition =                  \
-      ::System::Rtti::DefineClass<Class, Parent>(UnitName, #Class, Class##_Methods)
+// Defines the records of class `Class` (declared with RTL_CLASS(Class)) in the class's source, in
+// the class's namespace: its parent class and the unit it is declared in, then, after `=`, the
+// list of its own methods, each with its parameter names beside it:
+//   RTL_DEFINE_CLASS(TFoo, System::TObject, "MyUnit") = {
+//       System::Rtti::Method<&TFoo::Add>("Add", "A, B"),
+//       System::Rtti::Method<&TFoo::Reset>("Reset"),
+//   };
+// (`= {};` for a class without methods of its own). The class is named `Class` on record. The
+// records are constant data, initialised before any code runs.
+#define RTL_DEFINE_CLASS(Class, Parent, UnitName)                     \
+  constinit const ::System::TClassDefinition Class::ClassDefinition = \
+      ::System::Rtti::DefineClass<Class, Parent>(UnitName, #Class);   \
+  constinit const ::std::initializer_list<::System::TypInfo::TMethodRecord> Class::ClassMethods

@@ -18,7 +18,8 @@ namespace detail {
     throw ENotFound(method ? SysConst::SMethodNotFound : SysConst::STypeNotFound, name);
   }
   // the format's "%s" filled in turn with the name and the class
-  const std::string_view format = method ? SysConst::SMethodNamedNotFound : SysConst::STypeNamedNotFound;
+  const std::string_view format =
+      method ? SysConst::SMethodNamedNotFound : SysConst::STypeNamedNotFound;
   const std::string_view fills[] = {name, scope};
   std::string message;
   std::size_t fill = 0;
@@ -113,9 +114,7 @@ bool TValue::TryCast(PTypeInfo target, TValue& out) const noexcept {
   return true;
 }
 
-void TValue::RaiseUnboxed(PTypeInfo expected) const {
-  SysUtils::RaiseInvalidCast(expected, type_);
-}
+void TValue::RaiseUnboxed(PTypeInfo expected) const { SysUtils::RaiseInvalidCast(expected, type_); }
 
 TValue TValue::Cast(PTypeInfo target) const {
   TValue out;
@@ -177,7 +176,7 @@ class TRttiPool {
         continue;
       }
       if (cls->Parent != nullptr) pending.push_back(cls->Parent->TypeInfo);
-      for (const TMethodRecord& method : std::span(cls->Methods, cls->MethodCount)) {
+      for (const TMethodRecord& method : *cls->Methods) {
         pending.push_back(method.ResultType);
         pending.insert(pending.end(), method.ParamTypes, method.ParamTypes + method.ParamCount);
       }
@@ -202,8 +201,8 @@ class TRttiPool {
       if (cls->Parent != nullptr) {
         instanceType.base_ = static_cast<const TRttiInstanceType*>(Get(cls->Parent->TypeInfo));
       }
-      instanceType.methods_.reserve(cls->MethodCount);
-      for (const TMethodRecord& method : std::span(cls->Methods, cls->MethodCount)) {
+      instanceType.methods_.reserve(cls->Methods->size());
+      for (const TMethodRecord& method : *cls->Methods) {
         std::vector<TRttiParameter> parameters;
         parameters.reserve(method.ParamCount);
         std::string_view names = method.ParamNames;
@@ -395,9 +394,10 @@ TClass ClassType(TObject* self) { return self->ClassType(); }
 Boolean InheritsFrom(TObject* self, TClass ancestor) { return self->InheritsFrom(ancestor); }
 }  // namespace TObjectCode
 
-RTL_DEFINE_CLASS(TObject, void, "System",
-                 Rtti::Constructor<&TObjectCode::Create>("Create"),
-                 Rtti::MethodFunction<&TObjectCode::ClassType>("ClassType"),
-                 Rtti::MethodFunction<&TObjectCode::InheritsFrom>("InheritsFrom", "AClass"));
+RTL_DEFINE_CLASS(TObject, void, "System") = {
+    Rtti::Constructor<&TObjectCode::Create>("Create"),
+    Rtti::MethodFunction<&TObjectCode::ClassType>("ClassType"),
+    Rtti::MethodFunction<&TObjectCode::InheritsFrom>("InheritsFrom", "AClass"),
+};
 
 }  // namespace System

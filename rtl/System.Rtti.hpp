@@ -26,8 +26,7 @@ namespace System::Rtti {
 class ENotFound : public SysUtils::Exception {
  public:
   using Exception::Exception;
-  ENotFound(std::string_view message, std::string_view name)
-      : Exception(message), name_(name) {}
+  ENotFound(std::string_view message, std::string_view name) : Exception(message), name_(name) {}
 
   // The name looked up: a type's qualified name, or a method's name; empty when not known.
   const std::string& Name() const noexcept { return name_; }
@@ -85,7 +84,7 @@ class TLookup {
 
  private:
   T* record_ = nullptr;
-  std::string name_;         // what was looked up, when nothing was found
+  std::string name_;        // what was looked up, when nothing was found
   std::string_view scope_;  // the qualified name of the class searched for a method
 };
 

@@ -50,8 +50,8 @@ struct TMethodRecord {
   std::uint8_t ParamCount;
   const PTypeInfo* ParamTypes;
   std::string_view ParamNames;  // the parameters' names, separated by commas: "A, B"
-  PTypeInfo ResultType;  // nullptr for a procedure
-  const void* Code;      // the address of the entry pointer, typed as the signature says
+  PTypeInfo ResultType;         // nullptr for a procedure
+  const void* Code;             // the address of the entry pointer, typed as the signature says
   TInvoker Invoker;
   CodePointer (*EraseCode)(const void* code) noexcept;  // the entry with its type erased
 };

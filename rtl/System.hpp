@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -56,8 +57,8 @@ struct TClassRecord {
   std::size_t InstanceSize;  // sizeof the class
   TObject* (*NewInstanceFn)();
   void (*FreeInstanceFn)(TObject*) noexcept;
-  const TypInfo::TMethodRecord* Methods;  // the class's own method records, in recorded order
-  std::size_t MethodCount;
+  // the class's own method records, in recorded order
+  const std::initializer_list<TypInfo::TMethodRecord>* Methods;
 
   PTypeInfo ClassInfo() const noexcept { return TypeInfo; }
   TClass ClassParent() const noexcept { return Parent; }
@@ -77,24 +78,25 @@ struct TClassRecord {
 
 struct TClassDefinition;
 
-// Declares a class's record inside the class. Write it first in the body of every class that is
-// put on record:
+// Declares a class's records inside the class. Write it first in the body of every class that
+// is put on record:
 //   class TFoo : public System::TObject {
 //     RTL_CLASS(TFoo);
 //    public:
 //     ...
 //   };
-// and define the record in the class's source with RTL_DEFINE_CLASS (System.Rtti.Define.hpp).
-// It declares the public constant `ClassDefinition`, the class's record, and the public alias
-// `TRecordedClass`, which names the class: a descendant without an RTL_CLASS of its own would
-// inherit both from its parent, and the alias tells it apart (see OnRecord). The access that
-// follows it is private, as at the start of a class body.
-#define RTL_CLASS(Class)                                   \
- public:                                                   \
-  using TRecordedClass = Class;                            \
-  static const ::System::TClassDefinition ClassDefinition; \
-                                                           \
- private:                                                  \
+// and define the records in the class's source with RTL_DEFINE_CLASS (System.Rtti.Define.hpp).
+// It declares two public constants, the class's record `ClassDefinition` and its method records
+// `ClassMethods`, and the public alias `TRecordedClass`, which names the class: a descendant
+// without an RTL_CLASS of its own would inherit all three from its parent, and the alias tells
+// it apart (see OnRecord). The access that follows it is private, as at the start of a class.
+#define RTL_CLASS(Class)                                                               \
+ public:                                                                               \
+  using TRecordedClass = Class;                                                        \
+  static const ::System::TClassDefinition ClassDefinition;                             \
+  static const ::std::initializer_list<::System::TypInfo::TMethodRecord> ClassMethods; \
+                                                                                       \
+ private:                                                                              \
   static_assert(true, "RTL_CLASS ends with a semicolon")
 
 // The root class. Every instance knows its class, which is set when the instance is built through

@@ -246,8 +246,7 @@ TEST(InvokeBenchTest, EachSeriesCallsTheEntryAMillionTimes) {
 // call (2,000,000 calls would show as millions).
 TEST(InvokeBenchTest, AWholeRunAllocatesAFewBlocks) {
   if (kValgrind == nullptr) GTEST_SKIP() << kNoValgrind;
-  const TRun run =
-      RunChild({kValgrind, "--tool=memcheck", "--leak-check=no", INVOKEBENCH_PATH});
+  const TRun run = RunChild({kValgrind, "--tool=memcheck", "--leak-check=no", INVOKEBENCH_PATH});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(std::regex_match(run.out, kTwoLines)) << run.out;
   std::smatch usage;

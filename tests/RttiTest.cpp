@@ -156,8 +156,8 @@ TEST(LookupTest, UsingAMissingRecordRaisesNotFoundNamingIt) {
       {"type", [&] { return context.FindType("CoolUnit.TNoSuchClass"); }, nullptr,
        "Type \"CoolUnit.TNoSuchClass\" not found", "CoolUnit.TNoSuchClass"},
       // the name outlives the text it was looked up with
-      {"type named by a temporary", [&] { return context.FindType(std::string(40, 'x')); },
-       nullptr, "Type \"" + std::string(40, 'x') + "\" not found", std::string(40, 'x')},
+      {"type named by a temporary", [&] { return context.FindType(std::string(40, 'x')); }, nullptr,
+       "Type \"" + std::string(40, 'x') + "\" not found", std::string(40, 'x')},
       {"type record not on record", [&] { return context.GetType(&kUnlisted); }, nullptr,
        "Type \"Nowhere.TUnlisted\" not found", "Nowhere.TUnlisted"},
       {"method", nullptr, [] { return TypeNamed("CoolUnit.TCoolClass")->GetMethod("Bar"); },
@@ -310,7 +310,10 @@ TEST_F(InvokeTest, RejectsWhatDoesNotFitAndSaysWhat) {
   const Case cases[] = {
       {"no arguments", [&] { foo.Invoke(cool, {}); }, count + "Foo, 2 expected, 0 given"},
       {"one argument", [&] { foo.Invoke(cool, {one}); }, count + "Foo, 2 expected, 1 given"},
-      {"three arguments", [&] { foo.Invoke(cool, {one, one, one}); },
+      {"three arguments",
+       [&] {
+         foo.Invoke(cool, {one, one, one});
+       },
        count + "Foo, 2 expected, 3 given"},
       {"count before receiver", [&] { foo.Invoke(static_cast<TObject*>(nullptr), {one}); },
        count + "Foo, 2 expected, 1 given"},
@@ -318,34 +321,67 @@ TEST_F(InvokeTest, RejectsWhatDoesNotFitAndSaysWhat) {
        count + "Create, 0 expected, 1 given"},
       {"count before a boxed receiver of the wrong kind",
        [&] { foo.Invoke(one, std::vector<TValue>{one}); }, count + "Foo, 2 expected, 1 given"},
-      {"instance of another class", [&] { foo.Invoke(stone, {one, one}); },
+      {"instance of another class",
+       [&] {
+         foo.Invoke(stone, {one, one});
+       },
        cast + "Foo, receiver, TCoolClass expected, TStone given"},
       {"instance of an ancestor", [&] { Method("TestUnit.TDog", "Fetch").Invoke(animal, {one}); },
        cast + "Fetch, receiver, TDog expected, TAnimal given"},
-      {"nil instance", [&] { foo.Invoke(static_cast<TObject*>(nullptr), {one, one}); },
+      {"nil instance",
+       [&] {
+         foo.Invoke(static_cast<TObject*>(nullptr), {one, one});
+       },
        cast + "Foo, receiver, TCoolClass expected, none given"},
-      {"instance with no class", [&] { foo.Invoke(&plain, {one, one}); },
+      {"instance with no class",
+       [&] {
+         foo.Invoke(&plain, {one, one});
+       },
        cast + "Foo, receiver, TCoolClass expected, none given"},
-      {"class reference for a method", [&] { foo.Invoke(coolClass, {one, one}); },
+      {"class reference for a method",
+       [&] {
+         foo.Invoke(coolClass, {one, one});
+       },
        cast + "Foo, receiver, TCoolClass expected, TClass given"},
       {"instance for a constructor", [&] { create.Invoke(cool, {}); },
        cast + "Create, receiver, TClass expected, TCoolClass given"},
       // the constructor is TObject's: it takes any class reference but nil
       {"nil class for a constructor", [&] { create.Invoke(TClass{}, {}); },
        cast + "Create, receiver, TObject expected, none given"},
-      {"boxed Integer as receiver", [&] { foo.Invoke(one, std::vector<TValue>{one, one}); },
+      {"boxed Integer as receiver",
+       [&] {
+         foo.Invoke(one, std::vector<TValue>{one, one});
+       },
        cast + "Foo, receiver, TCoolClass expected, Integer given"},
-      {"empty receiver", [&] { foo.Invoke(TValue(), std::vector<TValue>{one, one}); },
+      {"empty receiver",
+       [&] {
+         foo.Invoke(TValue(), std::vector<TValue>{one, one});
+       },
        cast + "Foo, receiver, TCoolClass expected, none given"},
-      {"empty argument", [&] { foo.Invoke(cool, {one, TValue()}); },
+      {"empty argument",
+       [&] {
+         foo.Invoke(cool, {one, TValue()});
+       },
        cast + "Foo, argument 1, Integer expected, none given"},
-      {"Boolean argument", [&] { foo.Invoke(cool, {one, TValue::From(true)}); },
+      {"Boolean argument",
+       [&] {
+         foo.Invoke(cool, {one, TValue::From(true)});
+       },
        cast + "Foo, argument 1, Integer expected, Boolean given"},
-      {"Int64 out of range", [&] { foo.Invoke(cool, {big, one}); },
+      {"Int64 out of range",
+       [&] {
+         foo.Invoke(cool, {big, one});
+       },
        cast + "Foo, argument 0, Integer expected, Int64 given"},
-      {"Double argument", [&] { foo.Invoke(cool, {TValue::From(1.0), one}); },
+      {"Double argument",
+       [&] {
+         foo.Invoke(cool, {TValue::From(1.0), one});
+       },
        cast + "Foo, argument 0, Integer expected, Double given"},
-      {"the first argument that does not fit", [&] { foo.Invoke(cool, {big, TValue()}); },
+      {"the first argument that does not fit",
+       [&] {
+         foo.Invoke(cool, {big, TValue()});
+       },
        cast + "Foo, argument 0, Integer expected, Int64 given"},
       {"object of another branch", [&] { echoAnimal.Invoke(dog, {TValue::From<TObject*>(stone)}); },
        cast + "EchoAnimal, argument 0, TAnimal expected, TStone given"},
