@@ -1,7 +1,7 @@
-// Putting classes on record: the templates that build a class's records as constant data, the
-// checked generic call that each method record holds, and RTL_DEFINE_CLASS. Below the reflection
-// facility (System.Rtti.hpp), which reads these records; the records of TObject are built here
-// too (System.Rtti.cpp).
+// Putting classes on record: RTL_DEFINE_CLASS, the templates that build a class's records as
+// constant data, and the checked generic call that each method record holds. Below the
+// reflection facility (System.Rtti.hpp), which reads these records and puts TObject on record
+// with them (System.Rtti.cpp); above System.TypInfo, whose records they fill.
 #pragma once
 
 #include <array>
@@ -75,10 +75,6 @@ void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValu
 // a constructor): checks the count like every call, then raises EInvalidCast.
 TValue RejectReceiver(TypInfo::TInvokeSelf self, std::span<const TValue> args,
                       const TCallSite& site);
-
-}  // namespace detail
-
-namespace detail {
 
 inline constexpr std::size_t kMaxParams = 32;
 
