@@ -12,8 +12,8 @@ trap 'rm -rf "$scratch"' EXIT
 expected=examples/expected-output.txt
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-for header in "$scratch"/prefix/include/invokebench/*.hpp; do
-  echo "#include \"$(basename "$header")\"" |
+for header in "$scratch"/prefix/include/invokebench/*.hpp "$scratch"/prefix/include/invokebench/platform/*.hpp; do
+  echo "#include \"${header#"$scratch"/prefix/include/invokebench/}\"" |
     g++ -std=c++20 -fsyntax-only -I"$scratch/prefix/include/invokebench" -x c++ -
 done
 

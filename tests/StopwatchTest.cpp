@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 
 #include "System.Diagnostics.hpp"
@@ -7,21 +8,26 @@
 namespace {
 
 using System::Int64;
+using System::Diagnostics::kPlatformClock;
 using System::Diagnostics::SelectClock;
+using System::Diagnostics::TClockFunctions;
 using System::Diagnostics::TStopwatch;
 
-int NoMonotonicClock(clockid_t, timespec*) noexcept { return -1; }
+bool NoCounter(Int64& /*ticks*/) noexcept { return false; }
+std::uint32_t TickCountNearWrap() noexcept { return 0xFFFF'FFF0u; }
 
 TEST(StopwatchTest, FallsBackToAMillisecondTickCount) {
-  const auto fallback = SelectClock(&NoMonotonicClock);
+  const TClockFunctions noCounter{&NoCounter, &NoCounter, &TickCountNearWrap};
+  const auto fallback = SelectClock(noCounter);
   EXPECT_FALSE(fallback.IsHighResolution);
   EXPECT_EQ(fallback.Frequency, 1000);
-  const Int64 first = fallback.Now();
-  EXPECT_GE(fallback.Now(), first);
+  EXPECT_EQ(fallback.Now(), 0xFFFF'FFF0);
+  // the tick count wraps at 2^32: 0xFFFFFFF0 to 0x10 is 32 ms
+  EXPECT_EQ(fallback.Between(0xFFFF'FFF0, 0x10), 32);
 
-  const auto monotonic = SelectClock(&clock_gettime);
-  EXPECT_TRUE(monotonic.IsHighResolution);
-  EXPECT_EQ(monotonic.Frequency, 1'000'000'000);
+  const auto platform = SelectClock(kPlatformClock);
+  EXPECT_TRUE(platform.IsHighResolution);
+  EXPECT_GT(platform.Frequency, 0);
   EXPECT_TRUE(TStopwatch::IsHighResolution());
 }
 

@@ -1,4 +1,4 @@
-// Unchecked writes to file descriptors, shared by console output and the error report.
+// The fixed line buffer of the error report.
 #pragma once
 
 #include <cstddef>
@@ -6,11 +6,9 @@
 #include <span>
 #include <string_view>
 
-namespace System::detail {
+#include "platform/Platform.hpp"
 
-// Writes all of `data` unless the descriptor fails; retries interrupted and partial writes.
-// Returns false when a write failed, after which the rest is dropped.
-bool WriteAll(int fd, const char* data, std::size_t size) noexcept;
+namespace System::detail {
 
 // A fixed line buffer for the error report: no heap, so that it works when memory has run out.
 // Text past its capacity is cut off.
@@ -21,7 +19,9 @@ class TLineBuffer {
   // `format` with each "%s" filled from `strings` in turn and "%p" with `address` (AppendHex8).
   void AppendFormat(std::string_view format, std::span<const std::string_view> strings,
                     std::uintptr_t address) noexcept;
-  void WriteTo(int fd) const noexcept { WriteAll(fd, data_, size_); }
+  void WriteTo(Platform::TFileHandle file) const noexcept {
+    static_cast<void>(Platform::WriteAll(file, data_, size_));
+  }
   std::string_view View() const noexcept { return {data_, size_}; }
 
  private:
