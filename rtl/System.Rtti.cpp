@@ -4,10 +4,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <unordered_map>
+#include <type_traits>
 
 #include "System.Rtti.Define.hpp"
 #include "detail/Check.hpp"
+#include "detail/RttiPool.hpp"
 #include "detail/SysConst.hpp"
 
 namespace System::Rtti {
@@ -40,20 +41,6 @@ namespace {
 // `cls` is `ancestor` or one of its descendants; a nil class fits nothing.
 inline bool Fits(TClass cls, TClass ancestor) noexcept {
   return cls == ancestor || (cls != nullptr && cls->InheritsFrom(ancestor));
-}
-
-// Equal but for the case of the letters A to Z.
-bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x == y) continue;
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -124,141 +111,420 @@ TValue TValue::Cast(PTypeInfo target) const {
 
 // --- the index of recorded types ---
 
-// Every type of the recorded program, and every type that those reach (parents, parameter and
-// result types), built once and never changed.
-class TRttiPool {
- public:
-  // Never destroyed: records stay valid to the end of the process, whatever other static
-  // objects do in their destructors.
-  static const TRttiPool& Instance() {
-    static const TRttiPool* const pool = new TRttiPool();
-    return *pool;
-  }
+namespace {
 
-  const TRttiType* Find(std::string_view qualifiedName) const noexcept {
-    for (std::size_t slot = Hash(qualifiedName) & mask_;; slot = (slot + 1) & mask_) {
-      const TRttiType* type = byHash_[slot];
-      if (type == nullptr || type->QualifiedName() == qualifiedName) return type;
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
+
+inline std::uint64_t Load64(const char* p) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+inline std::uint64_t Load32(const char* p) noexcept {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The bytes 'a' to 'z' of a word turned into 'A' to 'Z', eight at once; every other byte (0x80
+// and above included) unchanged.
+inline std::uint64_t FoldWord(std::uint64_t word) noexcept {
+  const std::uint64_t low7 = word & (0x7F * kOnes);
+  const std::uint64_t fromA = low7 + (0x80 - 'a') * kOnes;      // high bit: at least 'a'
+  const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * kOnes;  // high bit: past 'z'
+  const std::uint64_t lower = (fromA ^ pastZ) & ~word & (0x80 * kOnes);
+  return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit, 0x20
+}
+
+// A hash of every byte of the name, a word at a time; with `Folded`, of the name with 'a' to 'z'
+// read as 'A' to 'Z'. Names that differ anywhere, in the middle as much as at the ends, get
+// unrelated hashes.
+template <bool Folded>
+std::uint64_t HashName(std::string_view name) noexcept {
+  const auto word = [](std::uint64_t w) { return Folded ? FoldWord(w) : w; };
+  const auto step = [](std::uint64_t h, std::uint64_t w) {
+    h = (h ^ w) * kGolden;
+    return h ^ (h >> 32);
+  };
+  const char* p = name.data();
+  std::size_t left = name.size();
+  std::uint64_t h = (name.size() + 1) * kGolden;
+  for (; left > 8; p += 8, left -= 8) h = step(h, word(Load64(p)));
+  // the last 1 to 8 bytes (an empty view may have no data at all)
+  std::uint64_t last = 0;
+  if (name.size() >= 8) {
+    last = Load64(name.data() + name.size() - 8);  // may overlap the words before
+  } else if (left >= 4) {
+    last = Load32(p) | Load32(p + left - 4) << 32;
+  } else if (left > 0) {
+    const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
+    last = byte(p[0]) | byte(p[left / 2]) << 8 | byte(p[left - 1]) << 16;
+  }
+  h = step(h, word(last));
+  // the finaliser of MurmurHash3: every bit of h reaches every bit of the result
+  h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDULL;
+  h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ULL;
+  return h ^ (h >> 33);
+}
+
+// A table slot's tag: the high half of the hash. The home slot is the tag's low bits, so that a
+// tag is enough to place an entry again without hashing its name.
+inline std::uint32_t TagOf(std::uint64_t hash) noexcept {
+  return static_cast<std::uint32_t>(hash >> 32);
+}
+
+inline std::size_t HashHandle(PTypeInfo handle) noexcept {
+  const std::uint64_t h = reinterpret_cast<std::uintptr_t>(handle) * kGolden;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+// Equal but for the case of the letters A to Z.
+bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  const std::size_t n = a.size();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (FoldWord(Load64(a.data() + i)) != FoldWord(Load64(b.data() + i))) return false;
     }
+    return FoldWord(Load64(a.data() + n - 8)) == FoldWord(Load64(b.data() + n - 8));
   }
-
-  const TRttiType* Get(PTypeInfo handle) const noexcept {
-    const auto it = byHandle_.find(handle);
-    return it != byHandle_.end() ? it->second : nullptr;
+  for (std::size_t i = 0; i < n; ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
   }
+  return true;
+}
 
-  const std::vector<const TRttiType*>& Types() const noexcept { return byName_; }
+// The slots of an open-addressing table that holds `entries` at most half full.
+std::size_t SlotsFor(std::size_t entries) noexcept {
+  std::size_t slots = 2;
+  while (slots < 2 * entries) slots *= 2;
+  return slots;
+}
+
+// The table of a class that answers to no name at all.
+constinit const detail::TMethodSlot kNoSlots[1] = {{0, detail::kNoMethod}};
+
+// Places objects of several kinds in one block: first every Reserve, to size the block, then
+// Place with the offsets that Reserve gave.
+class TBlockLayout {
+ public:
+  template <class T>
+  std::size_t Reserve(std::size_t count) noexcept {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    size_ = (size_ + alignof(T) - 1) / alignof(T) * alignof(T);
+    const std::size_t offset = size_;
+    size_ += count * sizeof(T);
+    return offset;
+  }
+  std::size_t Size() const noexcept { return size_; }
 
  private:
-  TRttiPool() {
+  std::size_t size_ = 0;
+};
+
+// The types found so far, by handle: indexes into `found`, in an open-addressing table at most
+// half full that grows as types are added.
+class THandleSet {
+ public:
+  std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(16, 0xFFFFFFFFU);
+
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFU;
+
+  // Adds `handle` to `found` unless it is there already; true when added.
+  bool Add(PTypeInfo handle, std::vector<PTypeInfo>& found) {
+    if (2 * (found.size() + 1) > slots.size()) Grow(found);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t slot = HashHandle(handle) & mask;; slot = (slot + 1) & mask) {
+      if (slots[slot] == kEmpty) {
+        RUNTIME_CHECK(found.size() < kEmpty, "too many types on record");
+        slots[slot] = static_cast<std::uint32_t>(found.size());
+        found.push_back(handle);
+        return true;
+      }
+      if (found[slots[slot]] == handle) return false;
+    }
+  }
+
+ private:
+  void Grow(const std::vector<PTypeInfo>& found) {
+    std::vector<std::uint32_t> grown(2 * slots.size(), kEmpty);
+    const std::size_t mask = grown.size() - 1;
+    for (const std::uint32_t index : slots) {
+      if (index == kEmpty) continue;
+      std::size_t slot = HashHandle(found[index]) & mask;
+      while (grown[slot] != kEmpty) slot = (slot + 1) & mask;
+      grown[slot] = index;
+    }
+    slots.swap(grown);
+  }
+};
+
+}  // namespace
+
+const TRttiPool& TRttiPool::Instance() {
+  static const TRttiPool* const pool = [] {
     const TProgramInfo* program = RecordedProgram();
     RUNTIME_CHECK(program != nullptr, "reflection was used before the program started");
-    std::vector<PTypeInfo> pending;
-    const auto addModule = [&pending](const TModuleInfo* module) {
-      if (module != nullptr)
-        pending.insert(pending.end(), module->Types.begin(), module->Types.end());
-    };
-    for (const TModuleInfo* unit : program->Units) addModule(unit);
-    addModule(program->Module);
+    std::vector<const TModuleInfo*> modules(program->Units.begin(), program->Units.end());
+    modules.push_back(program->Module);
+    return new TRttiPool(modules);
+  }();
+  return *pool;
+}
 
-    // every reachable type once, in the order found
-    std::vector<PTypeInfo> order;
-    while (!pending.empty()) {
-      const PTypeInfo type = pending.back();
-      pending.pop_back();
-      if (type == nullptr || byHandle_.contains(type)) continue;
-      byHandle_.emplace(type, nullptr);
-      order.push_back(type);
-      if (type->ClassType == nullptr) continue;
-      const TClass cls = type->ClassType;
-      if (type->Kind == TTypeKind::tkClassRef) {
-        pending.push_back(cls->TypeInfo);
-        continue;
-      }
-      if (cls->Parent != nullptr) pending.push_back(cls->Parent->TypeInfo);
-      for (const TMethodRecord& method : *cls->Methods) {
-        pending.push_back(method.ResultType);
-        pending.insert(pending.end(), method.ParamTypes, method.ParamTypes + method.ParamCount);
-      }
+TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
+  // every reachable type once, in the order found, and what the block must hold for them
+  std::vector<PTypeInfo> found;
+  THandleSet seen;
+  std::vector<PTypeInfo> pending;
+  for (const TModuleInfo* module : modules) {
+    if (module != nullptr)
+      pending.insert(pending.end(), module->Types.rbegin(), module->Types.rend());
+  }
+  std::size_t classCount = 0;
+  std::size_t paramCount = 0;
+  std::size_t nameBytes = 0;
+  while (!pending.empty()) {
+    const PTypeInfo type = pending.back();
+    pending.pop_back();
+    if (type == nullptr || !seen.Add(type, found)) continue;
+    nameBytes += type->UnitName.size() + 1 + type->Name.size();
+    const TClass cls = type->ClassType;
+    if (cls == nullptr) continue;
+    if (type->Kind == TTypeKind::tkClassRef) {
+      pending.push_back(cls->TypeInfo);
+      continue;
     }
-
-    for (const PTypeInfo type : order) {
-      std::string name;
-      name.reserve(type->UnitName.size() + 1 + type->Name.size());
-      name.append(type->UnitName).append(".").append(type->Name);
-      std::unique_ptr<TRttiType> object =
-          type->Kind == TTypeKind::tkClass
-              ? std::make_unique<TRttiInstanceType>(TRttiKey(), type, std::move(name))
-              : std::make_unique<TRttiType>(TRttiKey(), type, std::move(name));
-      byHandle_[type] = object.get();
-      owned_.push_back(std::move(object));
+    if (type->Kind == TTypeKind::tkClass) {
+      ++classCount;
+      methodCount_ += TypInfo::MethodsOf(*cls).size();
+      for (const TMethodRecord& method : TypInfo::MethodsOf(*cls)) paramCount += method.ParamCount;
     }
-
-    for (const auto& object : owned_) {
-      if (!object->IsInstance()) continue;
-      auto& instanceType = static_cast<TRttiInstanceType&>(*object);
-      const TClass cls = instanceType.MetaclassType();
-      if (cls->Parent != nullptr) {
-        instanceType.base_ = static_cast<const TRttiInstanceType*>(Get(cls->Parent->TypeInfo));
-      }
-      instanceType.methods_.reserve(cls->Methods->size());
-      for (const TMethodRecord& method : *cls->Methods) {
-        std::vector<TRttiParameter> parameters;
-        parameters.reserve(method.ParamCount);
-        std::string_view names = method.ParamNames;
-        for (std::size_t i = 0; i < method.ParamCount; ++i) {
-          parameters.emplace_back(TRttiKey(), detail::TakeParamName(names),
-                                  Get(method.ParamTypes[i]));
-        }
-        instanceType.methods_.emplace_back(TRttiKey(), method, instanceType,
-                                           method.ResultType ? Get(method.ResultType) : nullptr,
-                                           std::move(parameters));
-      }
+    if (cls->Parent != nullptr) pending.push_back(cls->Parent->TypeInfo);
+    for (const TMethodRecord& method : TypInfo::MethodsOf(*cls)) {
+      pending.push_back(method.ResultType);
+      pending.insert(pending.end(), method.ParamTypes, method.ParamTypes + method.ParamCount);
     }
+  }
+  RUNTIME_CHECK(methodCount_ < detail::kNoMethod, "too many methods on record");
+  typeCount_ = found.size();
+  byHandle_ = std::move(seen.slots);
 
-    for (const auto& object : owned_) byName_.push_back(object.get());
-    std::sort(byName_.begin(), byName_.end(), [](const TRttiType* a, const TRttiType* b) {
+  TBlockLayout layout;
+  const std::size_t classesAt = layout.Reserve<TRttiInstanceType>(classCount);
+  const std::size_t othersAt = layout.Reserve<TRttiType>(typeCount_ - classCount);
+  const std::size_t methodsAt = layout.Reserve<TRttiMethod>(methodCount_);
+  const std::size_t paramsAt = layout.Reserve<TRttiParameter>(paramCount);
+  const std::size_t typesAt = layout.Reserve<const TRttiType*>(typeCount_ + 1);
+  const std::size_t nameSlotCount = SlotsFor(typeCount_);
+  const std::size_t byNameAt = layout.Reserve<TTypeSlot>(nameSlotCount);
+  const std::size_t charsAt = layout.Reserve<char>(nameBytes);
+  blockSize_ = layout.Size();
+  block_ = std::make_unique_for_overwrite<std::byte[]>(blockSize_);
+  std::byte* const block = block_.get();
+  const auto place = [block]<class T>(std::size_t offset, T* /*kind*/) {
+    return reinterpret_cast<T*>(block + offset);
+  };
+
+  // the types, each under its qualified name
+  TRttiInstanceType* const classes = place(classesAt, static_cast<TRttiInstanceType*>(nullptr));
+  TRttiInstanceType* nextClass = classes;
+  TRttiType* nextOther = place(othersAt, static_cast<TRttiType*>(nullptr));
+  char* nextChar = place(charsAt, static_cast<char*>(nullptr));
+  types_ = place(typesAt, static_cast<const TRttiType**>(nullptr));
+  for (std::size_t i = 0; i < typeCount_; ++i) {
+    const PTypeInfo type = found[i];
+    char* const name = nextChar;
+    nextChar = std::copy(type->UnitName.begin(), type->UnitName.end(), nextChar);
+    *nextChar++ = '.';
+    nextChar = std::copy(type->Name.begin(), type->Name.end(), nextChar);
+    const std::string_view qualifiedName(name, static_cast<std::size_t>(nextChar - name));
+    if (type->Kind == TTypeKind::tkClass) {
+      types_[i] = new (nextClass++) TRttiInstanceType(TRttiKey(), type, qualifiedName);
+    } else {
+      types_[i] = new (nextOther++) TRttiType(TRttiKey(), type, qualifiedName);
+    }
+  }
+  types_[typeCount_] = nullptr;
+
+  // the table of qualified names
+  nameMask_ = nameSlotCount - 1;
+  byName_ = place(byNameAt, static_cast<TTypeSlot*>(nullptr));
+  std::fill_n(byName_, nameSlotCount, TTypeSlot{0, kEmpty});
+  for (std::uint32_t i = 0; i < typeCount_; ++i) {
+    const std::string_view name = types_[i]->QualifiedName();
+    const std::uint32_t tag = TagOf(HashName<false>(name));
+    std::size_t slot = tag & nameMask_;
+    for (; byName_[slot].index != kEmpty; slot = (slot + 1) & nameMask_) {
+      RUNTIME_CHECK(
+          byName_[slot].tag != tag || types_[byName_[slot].index]->QualifiedName() != name,
+          "two type records share a qualified name");
+    }
+    byName_[slot] = TTypeSlot{tag, i};
+  }
+
+  // each class's methods and their parameters
+  TRttiMethod* const allMethods = place(methodsAt, static_cast<TRttiMethod*>(nullptr));
+  TRttiMethod* nextMethod = allMethods;
+  TRttiParameter* nextParam = place(paramsAt, static_cast<TRttiParameter*>(nullptr));
+  const std::span<TRttiInstanceType> classList(classes, classCount);
+  for (TRttiInstanceType& type : classList) {
+    const TClass cls = type.MetaclassType();
+    if (cls->Parent != nullptr)
+      type.base_ = static_cast<const TRttiInstanceType*>(Get(cls->Parent->TypeInfo));
+    type.methods_ = std::span<const TRttiMethod>(nextMethod, TypInfo::MethodsOf(*cls).size());
+    type.allMethods_ = allMethods;
+    for (const TMethodRecord& method : TypInfo::MethodsOf(*cls)) {
+      TRttiParameter* const params = nextParam;
+      std::string_view names = method.ParamNames;
+      for (std::size_t p = 0; p < method.ParamCount; ++p) {
+        new (nextParam++)
+            TRttiParameter(TRttiKey(), detail::TakeParamName(names), Get(method.ParamTypes[p]));
+      }
+      const TRttiType* result = method.ResultType != nullptr ? Get(method.ResultType) : nullptr;
+      new (nextMethod++) TRttiMethod(TRttiKey(), method, type, result, params);
+    }
+  }
+  BuildMethodTables(classList);
+}
+
+// Each class answers to the names of its own methods and of its ancestors': its table holds, for
+// each name, the first method of its search order (own records in recorded order, then the
+// parent's table, which holds the same for the parent's). A class with no methods of its own
+// shares its parent's table.
+void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes) {
+  const auto indexOf = [&classes](const TRttiInstanceType* type) {
+    return static_cast<std::size_t>(type - classes.data());
+  };
+  // the names each class answers to at most, and the slots of its own table; parents first
+  constexpr std::size_t kUncounted = ~std::size_t{0};
+  std::vector<std::size_t> names(classes.size(), kUncounted);
+  std::vector<TRttiInstanceType*> chain;
+  const auto parentsFirst = [&chain](TRttiInstanceType& type, auto done, auto visit) {
+    for (TRttiInstanceType* t = &type; t != nullptr && !done(*t);
+         t = const_cast<TRttiInstanceType*>(t->base_)) {
+      chain.push_back(t);
+    }
+    for (; !chain.empty(); chain.pop_back()) visit(*chain.back());
+  };
+  std::size_t slotCount = 0;
+  for (TRttiInstanceType& type : classes) {
+    parentsFirst(
+        type, [&](const TRttiInstanceType& t) { return names[indexOf(&t)] != kUncounted; },
+        [&](const TRttiInstanceType& t) {
+          const std::size_t inherited = t.base_ != nullptr ? names[indexOf(t.base_)] : 0;
+          names[indexOf(&t)] = t.methods_.size() + inherited;
+          if (!t.methods_.empty()) slotCount += SlotsFor(names[indexOf(&t)]);
+        });
+  }
+  methodSlotCount_ = slotCount;
+  methodSlots_ = std::make_unique_for_overwrite<detail::TMethodSlot[]>(slotCount);
+  std::fill_n(methodSlots_.get(), slotCount, detail::TMethodSlot{0, detail::kNoMethod});
+
+  detail::TMethodSlot* next = methodSlots_.get();
+  const TRttiMethod* const all = classes.empty() ? nullptr : classes.front().allMethods_;
+  for (TRttiInstanceType& type : classes) {
+    parentsFirst(
+        type, [](const TRttiInstanceType& t) { return t.methodSlots_ != nullptr; },
+        [&](TRttiInstanceType& t) {
+          const TRttiInstanceType* base = t.base_;
+          if (t.methods_.empty()) {
+            t.methodSlots_ = base != nullptr ? base->methodSlots_ : kNoSlots;
+            t.methodMask_ = base != nullptr ? base->methodMask_ : 0;
+            return;
+          }
+          detail::TMethodSlot* const slots = next;
+          const std::size_t count = SlotsFor(names[indexOf(&t)]);
+          next += count;
+          t.methodSlots_ = slots;
+          t.methodMask_ = count - 1;
+          // adds the method unless the table answers to its name already
+          const auto add = [&](std::uint32_t tag, std::uint32_t method) {
+            std::size_t slot = tag & t.methodMask_;
+            for (; slots[slot].Method != detail::kNoMethod; slot = (slot + 1) & t.methodMask_) {
+              if (slots[slot].Tag == tag &&
+                  SameTextAscii(all[slots[slot].Method].Name(), all[method].Name()))
+                return;
+            }
+            slots[slot] = detail::TMethodSlot{tag, method};
+          };
+          for (const TRttiMethod& method : t.methods_) {
+            add(TagOf(HashName<true>(method.Name())), static_cast<std::uint32_t>(&method - all));
+          }
+          if (base == nullptr) return;
+          for (std::size_t s = 0; s <= base->methodMask_; ++s) {
+            const detail::TMethodSlot inherited = base->methodSlots_[s];
+            if (inherited.Method != detail::kNoMethod) add(inherited.Tag, inherited.Method);
+          }
+        });
+  }
+}
+
+TRttiPool::~TRttiPool() {
+  static_assert(std::is_trivially_destructible_v<TRttiMethod> &&
+                std::is_trivially_destructible_v<TRttiParameter>);
+  for (std::size_t i = 0; i < typeCount_; ++i) std::destroy_at(types_[i]);
+}
+
+TRttiPool::TFound TRttiPool::FindSlot(std::string_view qualifiedName) const noexcept {
+  const std::uint32_t tag = TagOf(HashName<false>(qualifiedName));
+  std::size_t probes = 1;
+  for (std::size_t slot = tag & nameMask_;; slot = (slot + 1) & nameMask_, ++probes) {
+    const TTypeSlot entry = byName_[slot];
+    if (entry.index == kEmpty) return {typeCount_, probes};
+    if (entry.tag == tag && types_[entry.index]->QualifiedName() == qualifiedName)
+      return {entry.index, probes};
+  }
+}
+
+const TRttiType* TRttiPool::Get(PTypeInfo handle) const noexcept {
+  const std::size_t mask = byHandle_.size() - 1;
+  for (std::size_t slot = HashHandle(handle) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t index = byHandle_[slot];
+    if (index == kEmpty) return nullptr;
+    if (types_[index]->Handle() == handle) return types_[index];
+  }
+}
+
+const std::vector<const TRttiType*>& TRttiPool::Types() const {
+  std::call_once(sortOnce_, [this] {
+    sorted_.assign(types_, types_ + typeCount_);
+    std::sort(sorted_.begin(), sorted_.end(), [](const TRttiType* a, const TRttiType* b) {
       return a->QualifiedName() < b->QualifiedName();
     });
-    const auto duplicate = std::adjacent_find(byName_.begin(), byName_.end(),
-                                              [](const TRttiType* a, const TRttiType* b) {
-                                                return a->QualifiedName() == b->QualifiedName();
-                                              });
-    RUNTIME_CHECK(duplicate == byName_.end(), "two type records share a qualified name");
+  });
+  return sorted_;
+}
 
-    // open addressing, at most half full, so that every probe ends at an empty slot
-    std::size_t slots = 4;
-    while (slots < 2 * byName_.size()) slots *= 2;
-    mask_ = slots - 1;
-    byHash_.assign(slots, nullptr);
-    for (const TRttiType* type : byName_) {
-      std::size_t slot = Hash(type->QualifiedName()) & mask_;
-      while (byHash_[slot] != nullptr) slot = (slot + 1) & mask_;
-      byHash_[slot] = type;
-    }
+std::size_t TRttiPool::HeapBytes() const noexcept {
+  return sizeof(TRttiPool) + blockSize_ + methodSlotCount_ * sizeof(detail::TMethodSlot) +
+         byHandle_.capacity() * sizeof(std::uint32_t) +
+         sorted_.capacity() * sizeof(const TRttiType*);
+}
+
+const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type, std::string_view name,
+                                           std::size_t& probes) noexcept {
+  const std::uint32_t tag = TagOf(HashName<true>(name));
+  const detail::TMethodSlot* const slots = type.methodSlots_;
+  for (std::size_t slot = tag & type.methodMask_;; slot = (slot + 1) & type.methodMask_) {
+    ++probes;
+    const detail::TMethodSlot entry = slots[slot];
+    if (entry.Method == detail::kNoMethod) return nullptr;
+    const TRttiMethod& method = type.allMethods_[entry.Method];
+    if (entry.Tag == tag && SameTextAscii(method.Name(), name)) return &method;
   }
+}
 
-  // Constant time: the length and the first and last eight bytes, mixed by one multiplication.
-  // Names that share them only probe further; Find compares whole names.
-  static std::size_t Hash(std::string_view name) noexcept {
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    const std::size_t n = std::min<std::size_t>(name.size(), 8);
-    if (n > 0) {  // an empty view may have no data at all
-      std::memcpy(&head, name.data(), n);
-      std::memcpy(&tail, name.data() + name.size() - n, n);
-    }
-    const std::uint64_t mixed =
-        (head ^ (tail << 29 | tail >> 35) ^ name.size()) * 0x9E3779B97F4A7C15ULL;
-    return static_cast<std::size_t>(mixed >> 32);
-  }
-
-  std::vector<std::unique_ptr<TRttiType>> owned_;
-  std::unordered_map<PTypeInfo, const TRttiType*> byHandle_;
-  std::vector<const TRttiType*> byName_;  // sorted by qualified name
-  std::vector<const TRttiType*> byHash_;  // by the hash of the qualified name; nullptr: empty
-  std::size_t mask_ = 0;
-};
+std::size_t TRttiPool::MethodProbes(const TRttiType& type, std::string_view name) noexcept {
+  std::size_t probes = 0;
+  if (type.IsInstance()) LookUpMethod(static_cast<const TRttiInstanceType&>(type), name, probes);
+  return probes;
+}
 
 // --- types ---
 
@@ -271,13 +537,10 @@ const TRttiInstanceType* TRttiType::AsInstance() const {
 
 TLookup<const TRttiMethod> TRttiType::GetMethod(std::string_view name) const noexcept {
   if (!IsInstance()) return TLookup<const TRttiMethod>::NotFound(name, QualifiedName());
-  for (auto* type = static_cast<const TRttiInstanceType*>(this); type != nullptr;
-       type = type->BaseType()) {
-    for (const TRttiMethod& method : type->GetDeclaredMethods()) {
-      if (SameTextAscii(method.Name(), name)) return &method;
-    }
-  }
-  return TLookup<const TRttiMethod>::NotFound(name, QualifiedName());
+  std::size_t probes = 0;
+  const TRttiMethod* method =
+      TRttiPool::LookUpMethod(static_cast<const TRttiInstanceType&>(*this), name, probes);
+  return method != nullptr ? method : TLookup<const TRttiMethod>::NotFound(name, QualifiedName());
 }
 
 std::vector<const TRttiMethod*> TRttiType::GetMethods() const {
@@ -294,12 +557,12 @@ std::vector<const TRttiMethod*> TRttiType::GetMethods() const {
 
 TRttiMethod::TRttiMethod(TRttiKey /*key*/, const TMethodRecord& record,
                          const TRttiInstanceType& parent, const TRttiType* returnType,
-                         std::vector<TRttiParameter> parameters) noexcept
+                         const TRttiParameter* parameters) noexcept
     : site_{},
       record_(&record),
       parent_(&parent),
       returnType_(returnType),
-      parameters_(std::move(parameters)) {
+      parameters_(parameters) {
   const bool constructor = record.Kind == TypInfo::TMethodKind::mkConstructor;
   site_.InstanceInvoker = constructor ? &detail::RejectReceiver : record.Invoker;
   site_.ClassInvoker = constructor ? record.Invoker : &detail::RejectReceiver;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -104,8 +105,9 @@ class TRttiParameter {
 // A type on record. Owned by the reflection facility; valid for the rest of the run.
 class TRttiType {
  public:
-  TRttiType(TRttiKey /*key*/, PTypeInfo handle, std::string qualifiedName) noexcept
-      : handle_(handle), qualifiedName_(std::move(qualifiedName)) {}
+  // `qualifiedName` is held by the facility for as long as the type.
+  TRttiType(TRttiKey /*key*/, PTypeInfo handle, std::string_view qualifiedName) noexcept
+      : handle_(handle), qualifiedName_(qualifiedName) {}
   TRttiType(const TRttiType&) = delete;
   TRttiType& operator=(const TRttiType&) = delete;
   virtual ~TRttiType() = default;
@@ -126,8 +128,18 @@ class TRttiType {
 
  private:
   PTypeInfo handle_;
-  std::string qualifiedName_;
+  std::string_view qualifiedName_;
 };
+
+namespace detail {
+// A slot of a class's table of method names: the first method of the class's search order that
+// answers to one name (letter case of A to Z ignored).
+struct TMethodSlot {
+  std::uint32_t Tag;     // high bits of the hash of the case-folded name
+  std::uint32_t Method;  // index into the facility's array of methods; kNoMethod: empty
+};
+inline constexpr std::uint32_t kNoMethod = 0xFFFFFFFFU;
+}  // namespace detail
 
 // A class on record.
 class TRttiInstanceType : public TRttiType {
@@ -144,15 +156,22 @@ class TRttiInstanceType : public TRttiType {
 
  private:
   friend class TRttiPool;
+
   const TRttiInstanceType* base_ = nullptr;
-  std::vector<TRttiMethod> methods_;
+  std::span<const TRttiMethod> methods_;
+  // Every name the class answers to, own and inherited, in an open-addressing table of
+  // methodMask_ + 1 slots, at most half full; a slot's Method indexes allMethods_.
+  const detail::TMethodSlot* methodSlots_ = nullptr;
+  const TRttiMethod* allMethods_ = nullptr;
+  std::size_t methodMask_ = 0;
 };
 
 // A method on record. Owned by the reflection facility; valid for the rest of the run.
 class TRttiMethod {
  public:
+  // `parameters` points at the record's ParamCount parameters, held by the facility.
   TRttiMethod(TRttiKey key, const TMethodRecord& record, const TRttiInstanceType& parent,
-              const TRttiType* returnType, std::vector<TRttiParameter> parameters) noexcept;
+              const TRttiType* returnType, const TRttiParameter* parameters) noexcept;
 
   std::string_view Name() const noexcept { return record_->Name; }
   TypInfo::TMethodKind MethodKind() const noexcept { return record_->Kind; }
@@ -167,7 +186,9 @@ class TRttiMethod {
   // The result type; nullptr for a procedure.
   const TRttiType* ReturnType() const noexcept { return returnType_; }
   // The parameters, in order, without the receiver.
-  std::span<const TRttiParameter> GetParameters() const noexcept { return parameters_; }
+  std::span<const TRttiParameter> GetParameters() const noexcept {
+    return {parameters_, site_.ParamCount};
+  }
   // The entry of the method's code: for a method, a plain function (TObject*, arguments...);
   // for a constructor, (TClass, arguments...) returning the new instance. Cast it to that type.
   CodePointer CodeAddress() const noexcept { return site_.Entry; }
@@ -201,7 +222,7 @@ class TRttiMethod {
   const TMethodRecord* record_;
   const TRttiInstanceType* parent_;
   const TRttiType* returnType_;
-  std::vector<TRttiParameter> parameters_;
+  const TRttiParameter* parameters_;
 };
 
 inline std::span<const TRttiMethod> TRttiInstanceType::GetDeclaredMethods() const noexcept {

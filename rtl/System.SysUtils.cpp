@@ -37,7 +37,7 @@ void WriteReport(std::string_view className, const void* address, std::string_vi
                  bool hasMessageLine) noexcept {
   char fileName[256];
   const Platform::TCodeLocation where = Platform::LocateCode(address, fileName);
-  detail::TLineBuffer line;
+  detail::TLineBuffer line(Platform::kStandardError);
   const std::string_view names[] = {className, where.FileName};
   line.AppendFormat(SysConst::SExceptionReport, names, where.Offset);
   line.Append("\r\n");
@@ -46,7 +46,7 @@ void WriteReport(std::string_view className, const void* address, std::string_vi
     if (message.back() != '.') line.Append(".");
   }
   line.Append("\r\n\r\n");
-  line.WriteTo(Platform::kStandardError);
+  line.Flush();
 }
 
 void InstallReport() { ExceptProc = &ShowExceptionReport; }

@@ -56,6 +56,12 @@ struct TMethodRecord {
   CodePointer (*EraseCode)(const void* code) noexcept;  // the entry with its type erased
 };
 
+// The own method records of a class, in recorded order.
+inline std::span<const TMethodRecord> MethodsOf(const TClassRecord& cls) noexcept {
+  if (cls.MethodList != nullptr) return {cls.MethodList->begin(), cls.MethodList->size()};
+  return {cls.Methods, cls.MethodCount};
+}
+
 // The built-in types' records, declared by System. TypeInfo<T>() maps a C++ type onto them.
 extern const TTypeInfo IntegerType;
 extern const TTypeInfo Int64Type;

@@ -55,10 +55,10 @@ void ReportUncaught() noexcept {
   }
   Output.Flush();
   ExitCode = 1;
-  detail::TLineBuffer line;
+  detail::TLineBuffer line(Platform::kStandardError);
   line.AppendFormat(SysConst::SRuntimeError, {}, 0);
   line.Append("\r\n");
-  line.WriteTo(Platform::kStandardError);
+  line.Flush();
 }
 
 // --- console output ---
@@ -118,9 +118,19 @@ constinit const TModuleInfo Module{"System", &Initialize, &Finalize, kTypes};
 namespace detail {
 
 void TLineBuffer::Append(std::string_view text) noexcept {
-  const std::size_t n = std::min(text.size(), sizeof data_ - size_);
-  std::memcpy(data_ + size_, text.data(), n);
-  size_ += n;
+  while (!text.empty()) {
+    if (size_ == sizeof data_) Flush();
+    const std::size_t n = std::min(text.size(), sizeof data_ - size_);
+    std::memcpy(data_ + size_, text.data(), n);
+    size_ += n;
+    text.remove_prefix(n);
+  }
+}
+
+void TLineBuffer::Flush() noexcept {
+  if (size_ == 0) return;
+  static_cast<void>(Platform::WriteAll(file_, data_, size_));
+  size_ = 0;
 }
 
 void TLineBuffer::AppendHex8(std::uintptr_t value) noexcept {

@@ -59,8 +59,13 @@ struct TClassRecord {
   std::size_t InstanceSize;  // sizeof the class
   TObject* (*NewInstanceFn)();
   void (*FreeInstanceFn)(TObject*) noexcept;
-  // the class's own method records, in recorded order
-  const std::initializer_list<TypInfo::TMethodRecord>* Methods;
+  // The class's own method records, in recorded order (TypInfo::MethodsOf reads them): the list
+  // that MethodList names, for a class put on record with RTL_DEFINE_CLASS (its ClassMethods,
+  // which is defined after the record, so that it can be written last); otherwise MethodCount
+  // records at Methods.
+  const TypInfo::TMethodRecord* Methods;
+  std::size_t MethodCount;
+  const std::initializer_list<TypInfo::TMethodRecord>* MethodList = nullptr;
 
   PTypeInfo ClassInfo() const noexcept { return TypeInfo; }
   TClass ClassParent() const noexcept { return Parent; }

@@ -109,7 +109,35 @@ TEST(GetMethodTest, SearchesOwnRecordsThenAncestorsNearestFirst) {
       {"TestUnit.TPuppy", "classtype", "TObject", "ClassType"},
       {"TestUnit.TAnimal", "Caf\xC3\xA9", "TAnimal", "Caf\xC3\xA9"},
       {"TestUnit.TAnimal", "CAF\xC3\x89", nullptr, nullptr},  // only A to Z fold
-      {"TestUnit.TAnimal", "Spe@k", nullptr, nullptr},        // '@' is not 'A' - 1 folded
+      {"TestUnit.TAnimal", "cAF\xE9", "TAnimal", "Caf\xE9"},
+      {"TestUnit.TAnimal", "CAF\xC9", nullptr, nullptr},  // Latin-1's E acute folds to nothing
+      {"TestUnit.TAnimal",
+       "CR\xE8"
+       "MEBR\xFB"
+       "L\xE9"
+       "E",
+       "TAnimal",
+       "Cr\xE8"
+       "meBr\xFB"
+       "l\xE9"
+       "e"},
+      {"TestUnit.TAnimal",
+       "CR\xC8"
+       "MEBR\xDB"
+       "L\xC9"
+       "E",
+       nullptr, nullptr},
+      {"TestUnit.TAnimal", "TAG[1]", "TAnimal", "Tag[1]"},
+      {"TestUnit.TAnimal", "Tag{1}", nullptr, nullptr},
+      {"TestUnit.TAnimal", "ECHOBOOLEAN", "TAnimal", "EchoBoolean"},  // longer than a word
+      {"TestUnit.TAnimal", "echoboolean", "TAnimal", "EchoBoolean"},
+      {"TestUnit.TAnimal", "EchoBooleaN ", nullptr, nullptr},
+      {"TestUnit.TAnimal", "ECHOINT\x16\x14", nullptr, nullptr},  // "64" with the case bit flipped
+      {"TestUnit.TAnimal", "EchoInt6", nullptr, nullptr},
+      {"TestUnit.TPuppy", "ECHOINT64", "TAnimal", "EchoInt64"},
+      {"TestUnit.TStone", "create", "TObject", "Create"},  // no methods of its own
+      {"TestUnit.TStone", "Speak", nullptr, nullptr},
+      {"TestUnit.TAnimal", "Spe@k", nullptr, nullptr},  // '@' is not 'A' - 1 folded
       {"TestUnit.TAnimal",
        "Sp\x85"
        "ak",
@@ -321,6 +349,12 @@ TEST_F(InvokeTest, RejectsWhatDoesNotFitAndSaysWhat) {
        count + "Create, 0 expected, 1 given"},
       {"count before a boxed receiver of the wrong kind",
        [&] { foo.Invoke(one, std::vector<TValue>{one}); }, count + "Foo, 2 expected, 1 given"},
+      // the count comes first even when the receiver is of the wrong kind
+      {"class reference for a method, one argument",
+       [&] { foo.Invoke(System::ClassRef<CoolUnit::TCoolClass>, {one}); },
+       count + "Foo, 2 expected, 1 given"},
+      {"instance for a constructor, one argument", [&] { create.Invoke(cool, {one}); },
+       count + "Create, 0 expected, 1 given"},
       {"instance of another class",
        [&] {
          foo.Invoke(stone, {one, one});

@@ -1,5 +1,6 @@
 // TestUnit: classes put on record for the tests, the way a user registers their own.
-//   TAnimal            Speak, Name, Legs, Echo* (one per parameter type), Noop, Count
+//   TAnimal            Speak, Name, Legs, Echo* (one per parameter type), Noop, Count, names
+//                      with bytes that must not fold (Caf\xE9, Tag[1], ...)
 //   └ TDog             speak, SPEAK (case twins: the first recorded wins), Fetch
 //     └ TPuppy         (no methods of its own)
 //   TStone             (another branch, for instances of the wrong class)

@@ -1,0 +1,87 @@
+// The index of recorded types behind TRttiContext. Not part of the public API: the library's
+// tests and benchmarks build indexes of their own through it, to check and measure the index with
+// programs of any size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "System.Rtti.hpp"
+
+namespace System::Rtti {
+
+// Every type of a set of modules, and every type that those reach (parents, parameter and result
+// types), built at once and never changed. Its objects (types, methods, parameters, qualified
+// names) and its table of names lie in one block; the classes' tables of method names in a
+// second, the table of type records in a third.
+class TRttiPool {
+ public:
+  // The index of the recorded program, built on first use (once, whichever thread asks first).
+  // Never destroyed: records stay valid to the end of the process, whatever other static objects
+  // do in their destructors.
+  static const TRttiPool& Instance();
+
+  explicit TRttiPool(std::span<const TModuleInfo* const> modules);
+  TRttiPool(const TRttiPool&) = delete;
+  TRttiPool& operator=(const TRttiPool&) = delete;
+  ~TRttiPool();
+
+  // The type named exactly `qualifiedName`, or nullptr.
+  const TRttiType* Find(std::string_view qualifiedName) const noexcept {
+    return types_[FindSlot(qualifiedName).index];
+  }
+  // The type of `handle`, or nullptr.
+  const TRttiType* Get(PTypeInfo handle) const noexcept;
+  // Every type, in qualified-name order (sorted on the first call).
+  const std::vector<const TRttiType*>& Types() const;
+
+  std::size_t TypeCount() const noexcept { return typeCount_; }
+  std::size_t MethodCount() const noexcept { return methodCount_; }
+  // The heap bytes that the index holds.
+  std::size_t HeapBytes() const noexcept;
+  // The slots of the table of names that a Find of `qualifiedName` reads (1 at the least).
+  std::size_t FindProbes(std::string_view qualifiedName) const noexcept {
+    return FindSlot(qualifiedName).probes;
+  }
+  // The slots that a GetMethod of `name` on `type` reads (1 at the least; 0 for a type that is
+  // not a class).
+  static std::size_t MethodProbes(const TRttiType& type, std::string_view name) noexcept;
+  // What GetMethod answers: the first method of `type`'s search order named `name`, letter case
+  // of A to Z ignored; adds the slots read to `probes`.
+  static const TRttiMethod* LookUpMethod(const TRttiInstanceType& type, std::string_view name,
+                                         std::size_t& probes) noexcept;
+
+ private:
+  struct TTypeSlot {
+    std::uint32_t tag;    // high bits of the hash of the qualified name
+    std::uint32_t index;  // into types_; kEmpty: an empty slot
+  };
+  struct TFound {
+    std::size_t index;  // into types_; typeCount_ (which holds nullptr) when not found
+    std::size_t probes;
+  };
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFU;
+
+  TFound FindSlot(std::string_view qualifiedName) const noexcept;
+  void BuildMethodTables(std::span<TRttiInstanceType> classes);
+
+  std::unique_ptr<std::byte[]> block_;
+  std::size_t blockSize_ = 0;
+  std::size_t typeCount_ = 0;
+  std::size_t methodCount_ = 0;
+  const TRttiType** types_ = nullptr;  // in the block; typeCount_ + 1 entries, the last nullptr
+  TTypeSlot* byName_ = nullptr;        // in the block; nameMask_ + 1 slots
+  std::size_t nameMask_ = 0;
+  std::vector<std::uint32_t> byHandle_;  // indexes into types_, by the hash of the handle
+  std::unique_ptr<detail::TMethodSlot[]> methodSlots_;  // every class's table of method names
+  std::size_t methodSlotCount_ = 0;
+  mutable std::once_flag sortOnce_;
+  mutable std::vector<const TRttiType*> sorted_;
+};
+
+}  // namespace System::Rtti

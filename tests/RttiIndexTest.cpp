@@ -1,0 +1,262 @@
+// The index behind FindType and GetMethod, built from records made at run time: programs of
+// many types whose names differ only in the middle, deep hierarchies, many methods. Each lookup is
+// checked against the plain search that the lookups are defined by, and its probes are counted.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.hpp"
+#include "System.Rtti.hpp"
+#include "TestUnit.hpp"
+#include "detail/RttiPool.hpp"
+
+namespace {
+
+using System::PTypeInfo;
+using System::TClassRecord;
+using System::TModuleInfo;
+using System::TTypeInfo;
+using System::TTypeKind;
+using System::Rtti::TRttiContext;
+using System::Rtti::TRttiInstanceType;
+using System::Rtti::TRttiMethod;
+using System::Rtti::TRttiPool;
+using System::Rtti::TRttiType;
+using System::TypInfo::TMethodRecord;
+
+// The definition of a name match: equal but for the case of the letters A to Z.
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+// The first method of the search order (own records, then each ancestor's, nearest first) that
+// answers to `name`: what GetMethod is defined to find.
+const TRttiMethod* FirstInSearchOrder(const TRttiType& type, std::string_view name) {
+  for (const TRttiMethod* method : type.GetMethods()) {
+    if (SameTextAscii(method->Name(), name)) return method;
+  }
+  return nullptr;
+}
+
+// Names near `name`: its case variants, a byte of it changed in each place, and longer and
+// shorter forms; most answer to nothing, some to other methods.
+std::vector<std::string> NamesNear(std::string_view name) {
+  std::vector<std::string> near{std::string(name), std::string(name) + "x", ""};
+  std::string upper(name);
+  std::string lower(name);
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  near.push_back(upper);
+  near.push_back(lower);
+  if (!name.empty()) near.emplace_back(name.substr(0, name.size() - 1));
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    std::string flipped(name);
+    flipped[i] = static_cast<char>(flipped[i] ^ 0x20);  // the case bit, on letters or not
+    near.push_back(flipped);
+  }
+  return near;
+}
+
+// Checks GetMethod against the plain search for every name each class answers to, and names
+// near them.
+void ExpectLookupsMatchTheSearchOrder(const TRttiType& type) {
+  for (const TRttiMethod* method : type.GetMethods()) {
+    for (const std::string& name : NamesNear(method->Name())) {
+      SCOPED_TRACE(std::string(type.QualifiedName()) + " " + name);
+      EXPECT_EQ(type.GetMethod(name).Get(), FirstInSearchOrder(type, name));
+    }
+  }
+}
+
+TEST(IndexTest, GetMethodOfEveryRecordedClassIsTheFirstMatchOfTheSearchOrder) {
+  for (const TRttiType* type : TRttiContext::Create().GetTypes()) {
+    if (type->IsInstance()) ExpectLookupsMatchTheSearchOrder(*type);
+  }
+}
+
+// Records made at run time: types with no class (cheap in numbers) and classes with methods
+// copied from a real record, renamed.
+class TRecords {
+ public:
+  explicit TRecords(std::size_t capacity) {
+    // addresses must stay put: the records point at each other
+    names_.reserve(capacity);
+    types_.reserve(capacity);
+    classes_.reserve(capacity);
+    methods_.reserve(capacity);
+  }
+
+  PTypeInfo AddType(std::string name, TTypeKind kind = TTypeKind::tkInteger) {
+    names_.push_back(std::move(name));
+    types_.push_back(TTypeInfo{kind, names_.back(), "Gen.Orders", nullptr});
+    handles_.push_back(&types_.back());
+    return &types_.back();
+  }
+
+  // A class named `name` deriving from `parent`, with methods of the given names.
+  TTypeInfo* AddClass(std::string name, System::TClass parent,
+                      const std::vector<std::string>& methodNames) {
+    const TMethodRecord& model =
+        *TRttiContext::Create().FindType("TestUnit.TAnimal")->GetMethod("Speak")->Handle();
+    methods_.emplace_back();
+    std::vector<TMethodRecord>& methods = methods_.back();
+    for (const std::string& methodName : methodNames) {
+      names_.push_back(methodName);
+      methods.push_back(model);
+      methods.back().Name = names_.back();
+    }
+    auto* type = const_cast<TTypeInfo*>(AddType(std::move(name), TTypeKind::tkClass));
+    classes_.push_back(
+        TClassRecord{type, parent, 0, nullptr, nullptr, methods.data(), methods.size()});
+    type->ClassType = &classes_.back();
+    return type;
+  }
+
+  TModuleInfo Module() const { return TModuleInfo{"Gen.Orders", nullptr, nullptr, handles_}; }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<TTypeInfo> types_;
+  std::vector<TClassRecord> classes_;
+  std::vector<std::vector<TMethodRecord>> methods_;
+  std::vector<PTypeInfo> handles_;
+};
+
+std::string Numbered(const char* format, std::size_t n) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, n);
+  return buffer;
+}
+
+TEST(IndexTest, FindTypeProbesFewSlotsWhereNamesDifferOnlyInTheMiddle) {
+  constexpr std::size_t kTypes = 20000;
+  TRecords records(kTypes + 2);
+  for (std::size_t i = 0; i < kTypes; ++i) records.AddType(Numbered("T%05zuMessageReply", i));
+  const TModuleInfo module = records.Module();
+  const TModuleInfo* const modules[] = {&module};
+
+  const std::size_t allocationsBefore = TestSupport::AllocationCount();
+  const TRttiPool pool(modules);
+  const std::size_t allocations = TestSupport::AllocationCount() - allocationsBefore;
+  if (TestSupport::CountsAllocations()) {
+    // a few blocks and the growth of the lists it builds them from, not one or two per type
+    EXPECT_LT(allocations, 80U);
+  }
+
+  ASSERT_EQ(pool.TypeCount(), kTypes);
+  std::size_t hitProbes = 0;
+  std::size_t missProbes = 0;
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < kTypes; ++i) {
+    const std::string name = "Gen.Orders." + Numbered("T%05zuMessageReply", i);
+    const TRttiType* type = pool.Find(name);
+    ASSERT_NE(type, nullptr) << name;
+    EXPECT_EQ(type->QualifiedName(), name);
+    const std::string missing = "Gen.Orders." + Numbered("T%05zuMessageReply", i + kTypes);
+    EXPECT_EQ(pool.Find(missing), nullptr);
+    const std::string twin = "Gen.Orders." + Numbered("T%05zuMESSAGEReply", i);
+    EXPECT_EQ(pool.Find(twin), nullptr);  // the letter case of a qualified name counts
+    hitProbes += pool.FindProbes(name);
+    missProbes += pool.FindProbes(missing);
+    longest = std::max({longest, pool.FindProbes(name), pool.FindProbes(missing)});
+  }
+  // at most half full: 1.5 probes for a hit and 2.5 for a miss on average, a few dozen at worst
+  EXPECT_LT(hitProbes, 2 * kTypes);
+  EXPECT_LT(missProbes, 3 * kTypes);
+  EXPECT_LE(longest, 40U);
+  EXPECT_LT(pool.HeapBytes(), 128 * kTypes);
+}
+
+TEST(IndexTest, GetMethodProbesFewSlotsAtAnyDepthAndWidth) {
+  constexpr std::size_t kDepth = 16;
+  constexpr std::size_t kWide = 100;
+  TRecords records(kDepth + 4 + 8 * kWide);
+  // a chain of 17 classes; every level repeats a name of its ancestors' in another case
+  System::TClass parent = System::ClassRef<System::TObject>;
+  std::vector<const TTypeInfo*> chain;
+  for (std::size_t level = 0; level <= kDepth; ++level) {
+    std::vector<std::string> names;
+    for (std::size_t j = 0; j < 10; ++j)
+      names.push_back(Numbered("HandleLevel%02zu", level) + Numbered("Order%03zuReply", j));
+    names.push_back(level % 2 == 0 ? "HandleShared" : "HANDLESHARED");
+    const TTypeInfo* type = records.AddClass(Numbered("TChain%02zu", level), parent, names);
+    chain.push_back(type);
+    parent = type->ClassType;
+  }
+  // one class of 100 methods, every tenth a case twin of the one before
+  std::vector<std::string> wide;
+  for (std::size_t j = 0; j < kWide; ++j) {
+    wide.push_back(j % 10 == 1 ? Numbered("HANDLEORDER%03zuREPLY", j - 1)
+                               : Numbered("HandleOrder%03zuReply", j));
+  }
+  const TTypeInfo* wideType = records.AddClass("TWide", System::ClassRef<System::TObject>, wide);
+  const TModuleInfo module = records.Module();
+  const TModuleInfo* const modules[] = {&module};
+  const TRttiPool pool(modules);
+
+  const TRttiType* leaf = pool.Get(chain.back());
+  const TRttiType* root = pool.Get(chain.front());
+  ASSERT_NE(leaf, nullptr);
+  ExpectLookupsMatchTheSearchOrder(*leaf);
+  ExpectLookupsMatchTheSearchOrder(*pool.Get(chain[kDepth / 2]));
+  ExpectLookupsMatchTheSearchOrder(*pool.Get(wideType));
+
+  // the nearest of the repeated names wins; the root-most method is found from the leaf
+  EXPECT_EQ(leaf->GetMethod("handleshared")->Parent(), leaf);
+  EXPECT_EQ(leaf->GetMethod("HandleLevel00Order009Reply")->Parent(), root);
+  EXPECT_EQ(pool.Get(wideType)->GetMethod("handleorder000reply")->Name(), "HandleOrder000Reply");
+
+  // a lookup reads a few slots, however deep the method or wide the class
+  for (const TRttiType* type : {leaf, pool.Get(wideType)}) {
+    for (const TRttiMethod* method : type->GetMethods()) {
+      EXPECT_LE(TRttiPool::MethodProbes(*type, method->Name()), 12U) << method->Name();
+    }
+    EXPECT_LE(TRttiPool::MethodProbes(*type, "HandleOrder100Reply"), 12U);
+  }
+  EXPECT_EQ(TRttiPool::MethodProbes(*pool.Get(&System::TypInfo::IntegerType), "Create"), 0U);
+}
+
+TEST(IndexTest, EveryTypeOfAnIndexIsFoundByNameAndHandle) {
+  TRecords records(64);
+  records.AddType("TMessage00001Reply");
+  records.AddType("TMessage00001REPLY");  // a case twin is a type of its own
+  records.AddType("TMassage00001Reply");
+  records.AddClass("TOrder", System::ClassRef<TestUnit::TDog>, {"Speak"});
+  const TModuleInfo module = records.Module();
+  const TModuleInfo* const modules[] = {&module};
+  const TRttiPool pool(modules);
+  // the three, the class, and what it reaches: ancestors, parameter and result types
+  std::vector<std::string_view> names;
+  for (const TRttiType* type : pool.Types()) names.push_back(type->QualifiedName());
+  const std::vector<std::string_view> expected = {"Gen.Orders.TMassage00001Reply",
+                                                  "Gen.Orders.TMessage00001REPLY",
+                                                  "Gen.Orders.TMessage00001Reply",
+                                                  "Gen.Orders.TOrder",
+                                                  "System.Boolean",
+                                                  "System.Double",
+                                                  "System.Int64",
+                                                  "System.Integer",
+                                                  "System.TClass",
+                                                  "System.TObject",
+                                                  "TestUnit.TAnimal",
+                                                  "TestUnit.TDog"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(pool.TypeCount(), expected.size());
+  for (const TRttiType* type : pool.Types()) {
+    EXPECT_EQ(pool.Find(type->QualifiedName()), type);
+    EXPECT_EQ(pool.Get(type->Handle()), type);
+  }
+  const TRttiType* order = pool.Find("Gen.Orders.TOrder");
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->GetMethod("speak")->Parent(), order);
+  EXPECT_EQ(order->GetMethod("fetch")->Parent()->Name(), "TDog");
+  EXPECT_EQ(order->AsInstance()->BaseType()->QualifiedName(), "TestUnit.TDog");
+  EXPECT_EQ(pool.Get(&TestUnit::TStone::ClassDefinition.Type), nullptr);  // not reached
+}
+
+}  // namespace
