@@ -7,6 +7,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "System.Rtti.Define.hpp"
 #include "detail/Check.hpp"
 #include "detail/RttiPool.hpp"
 #include "detail/SysConst.hpp"
@@ -14,8 +15,26 @@
 namespace System::Rtti {
 
 namespace detail {
-[[gnu::noinline]] void RaiseTypeNotFound() { throw ENotFound(SysConst::STypeNotFound); }
-[[gnu::noinline]] void RaiseMethodNotFound() { throw ENotFound(SysConst::SMethodNotFound); }
+[[gnu::noinline]] void RaiseNotFound(bool method, std::string_view name, std::string_view scope) {
+  if (name.empty() && scope.empty()) {
+    throw ENotFound(method ? SysConst::SMethodNotFound : SysConst::STypeNotFound, name);
+  }
+  // the format's "%s" filled in turn with the name and the class
+  const std::string_view format =
+      method ? SysConst::SMethodNamedNotFound : SysConst::STypeNamedNotFound;
+  const std::string_view fills[] = {name, scope};
+  std::string message;
+  std::size_t fill = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format.compare(i, 2, "%s") == 0 && fill < std::size(fills)) {
+      message.append(fills[fill++]);
+      ++i;
+    } else {
+      message.push_back(format[i]);
+    }
+  }
+  throw ENotFound(message, name);
+}
 }  // namespace detail
 
 namespace {
@@ -87,9 +106,11 @@ bool TValue::TryCast(PTypeInfo target, TValue& out) const noexcept {
   return true;
 }
 
+void TValue::RaiseUnboxed(PTypeInfo expected) const { SysUtils::RaiseInvalidCast(expected, type_); }
+
 TValue TValue::Cast(PTypeInfo target) const {
   TValue out;
-  if (!TryCast(target, out)) SysUtils::RaiseInvalidCast();
+  if (!TryCast(target, out)) SysUtils::RaiseInvalidCast(target, type_);
   return out;
 }
 
@@ -286,12 +307,11 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
     }
     if (type->Kind == TTypeKind::tkClass) {
       ++classCount;
-      methodCount_ += cls->MethodCount;
-      for (const TMethodRecord& method : std::span(cls->Methods, cls->MethodCount))
-        paramCount += method.ParamCount;
+      methodCount_ += TypInfo::MethodsOf(*cls).size();
+      for (const TMethodRecord& method : TypInfo::MethodsOf(*cls)) paramCount += method.ParamCount;
     }
     if (cls->Parent != nullptr) pending.push_back(cls->Parent->TypeInfo);
-    for (const TMethodRecord& method : std::span(cls->Methods, cls->MethodCount)) {
+    for (const TMethodRecord& method : TypInfo::MethodsOf(*cls)) {
       pending.push_back(method.ResultType);
       pending.insert(pending.end(), method.ParamTypes, method.ParamTypes + method.ParamCount);
     }
@@ -362,13 +382,14 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
     const TClass cls = type.MetaclassType();
     if (cls->Parent != nullptr)
       type.base_ = static_cast<const TRttiInstanceType*>(Get(cls->Parent->TypeInfo));
-    type.methods_ = std::span<const TRttiMethod>(nextMethod, cls->MethodCount);
+    type.methods_ = std::span<const TRttiMethod>(nextMethod, TypInfo::MethodsOf(*cls).size());
     type.allMethods_ = allMethods;
-    for (const TMethodRecord& method : std::span(cls->Methods, cls->MethodCount)) {
+    for (const TMethodRecord& method : TypInfo::MethodsOf(*cls)) {
       TRttiParameter* const params = nextParam;
+      std::string_view names = method.ParamNames;
       for (std::size_t p = 0; p < method.ParamCount; ++p) {
         new (nextParam++)
-            TRttiParameter(TRttiKey(), method.ParamNames[p], Get(method.ParamTypes[p]));
+            TRttiParameter(TRttiKey(), detail::TakeParamName(names), Get(method.ParamTypes[p]));
       }
       const TRttiType* result = method.ResultType != nullptr ? Get(method.ResultType) : nullptr;
       new (nextMethod++) TRttiMethod(TRttiKey(), method, type, result, params);
@@ -516,14 +537,16 @@ std::size_t TRttiPool::MethodProbes(const TRttiType& type, std::string_view name
 TRttiInstanceType::~TRttiInstanceType() = default;
 
 const TRttiInstanceType* TRttiType::AsInstance() const {
-  if (!IsInstance()) SysUtils::RaiseInvalidCast();
+  if (!IsInstance()) SysUtils::RaiseInvalidCast(TObject::ClassDefinition.Class.TypeInfo, Handle());
   return static_cast<const TRttiInstanceType*>(this);
 }
 
 TLookup<const TRttiMethod> TRttiType::GetMethod(std::string_view name) const noexcept {
-  if (!IsInstance()) return {};
+  if (!IsInstance()) return TLookup<const TRttiMethod>::NotFound(name, QualifiedName());
   std::size_t probes = 0;
-  return TRttiPool::LookUpMethod(static_cast<const TRttiInstanceType&>(*this), name, probes);
+  const TRttiMethod* method =
+      TRttiPool::LookUpMethod(static_cast<const TRttiInstanceType&>(*this), name, probes);
+  return method != nullptr ? method : TLookup<const TRttiMethod>::NotFound(name, QualifiedName());
 }
 
 std::vector<const TRttiMethod*> TRttiType::GetMethods() const {
@@ -556,6 +579,7 @@ TRttiMethod::TRttiMethod(TRttiKey /*key*/, const TMethodRecord& record,
   site_.ResultType = record.ResultType;
   site_.ResultIsObject =
       record.ResultType != nullptr && record.ResultType->Kind == TTypeKind::tkClass;
+  site_.Record = &record;
 }
 
 TValue TRttiMethod::Invoke(const TValue& receiver, std::span<const TValue> args) const {
@@ -565,30 +589,45 @@ TValue TRttiMethod::Invoke(const TValue& receiver, std::span<const TValue> args)
     case TTypeKind::tkClassRef:
       return Invoke(receiver.AsClass(), args);
     default:
-      if (args.size() != site_.ParamCount) detail::RaiseParameterCountMismatch();
-      detail::RejectReceiver({}, args.data(), site_);
+      if (args.size() != site_.ParamCount) detail::RaiseParameterCountMismatch(site_, args.size());
+      detail::RaiseInvalidReceiver(site_, receiver.TypeInfo());
   }
 }
 
 namespace detail {
 
-[[gnu::noinline]] void RaiseParameterCountMismatch() {
-  throw EInvocationError(SysConst::SParameterCountMismatch);
+[[gnu::noinline]] void RaiseParameterCountMismatch(const TCallSite& site, std::size_t given) {
+  throw EInvocationError(SysConst::SParameterCountMismatch, site.Record->Name, site.ParamCount,
+                         given);
 }
 
-void CheckReceiver(TClass cls, TClass owner) {
-  if (!Fits(cls, owner)) SysUtils::RaiseInvalidCast();
+[[gnu::noinline]] void RaiseInvalidReceiver(const TCallSite& site, PTypeInfo actual) {
+  throw EInvalidCast(SysConst::SInvalidCast, site.Owner->TypeInfo, actual, site.Record->Name);
+}
+
+void CheckReceiver(TClass cls, const TCallSite& site) {
+  if (!Fits(cls, site.Owner)) RaiseInvalidReceiver(site, cls != nullptr ? cls->TypeInfo : nullptr);
 }
 
 void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValue* out) {
   for (std::size_t i = 0; i < site.ParamCount; ++i) {
-    if (!args[i].TryCast(site.ParamTypes[i], out[i])) SysUtils::RaiseInvalidCast();
+    if (!args[i].TryCast(site.ParamTypes[i], out[i])) [[unlikely]] {
+      throw EInvalidCast(SysConst::SInvalidCast, site.ParamTypes[i], args[i].TypeInfo(),
+                         site.Record->Name, static_cast<int>(i));
+    }
   }
 }
 
-RTL_REGISTER std::uint64_t RejectReceiver(TypInfo::TInvokeSelf /*self*/, const TValue* /*args*/,
-                                          const TCallSite& /*site*/) {
-  SysUtils::RaiseInvalidCast();
+RTL_REGISTER std::uint64_t RejectReceiver(TypInfo::TInvokeSelf self, const TValue* /*args*/,
+                                          const TCallSite& site) {
+  // the count has been checked by the caller, as for every call; a constructor is given an instance
+  // where it wants a class reference; a method the reverse
+  if (site.Record->Kind != TypInfo::TMethodKind::mkConstructor) {
+    RaiseInvalidReceiver(site, &TypInfo::TClassType);
+  }
+  throw EInvalidCast(SysConst::SInvalidCast, &TypInfo::TClassType,
+                     self.Instance != nullptr ? self.Instance->ClassInfo() : nullptr,
+                     site.Record->Name);
 }
 
 TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept {
@@ -604,11 +643,16 @@ TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept {
 // --- the context ---
 
 TLookup<const TRttiType> TRttiContext::FindType(std::string_view qualifiedName) const {
-  return TRttiPool::Instance().Find(qualifiedName);
+  const TRttiType* type = TRttiPool::Instance().Find(qualifiedName);
+  return type != nullptr ? type : TLookup<const TRttiType>::NotFound(qualifiedName);
 }
 
 TLookup<const TRttiType> TRttiContext::GetType(PTypeInfo handle) const {
-  return TRttiPool::Instance().Get(handle);
+  const TRttiType* type = TRttiPool::Instance().Get(handle);
+  if (type != nullptr || handle == nullptr) return type;
+  std::string name;
+  name.append(handle->UnitName).append(".").append(handle->Name);
+  return TLookup<const TRttiType>::NotFound(name);
 }
 
 std::vector<const TRttiType*> TRttiContext::GetTypes() const {
@@ -618,3 +662,24 @@ std::vector<const TRttiType*> TRttiContext::GetTypes() const {
 constinit const TModuleInfo Module{"System.Rtti", nullptr, nullptr, {}};
 
 }  // namespace System::Rtti
+
+// --- the records of TObject ---
+
+namespace System {
+
+// The code of TObject's methods on record, in the register convention of code entries.
+namespace TObjectCode {
+RTL_REGISTER TObject* Create(TClass classRef) { return classRef->Create(); }
+RTL_REGISTER TClass ClassType(TObject* self) { return self->ClassType(); }
+RTL_REGISTER Boolean InheritsFrom(TObject* self, TClass ancestor) {
+  return self->InheritsFrom(ancestor);
+}
+}  // namespace TObjectCode
+
+RTL_DEFINE_CLASS(TObject, void, "System") = {
+    Rtti::Constructor<&TObjectCode::Create>("Create"),
+    Rtti::MethodFunction<&TObjectCode::ClassType>("ClassType"),
+    Rtti::MethodFunction<&TObjectCode::InheritsFrom>("InheritsFrom", "AClass"),
+};
+
+}  // namespace System

@@ -70,11 +70,13 @@ TEST(ErrorReportTest, ReportsAnEscapedErrorAfterTheBufferedOutput) {
        "Exception EInvocationError in module @M@ at [0-9A-F]{8}\\.\r\n"
        "Parameter count mismatch\\.\r\n\r\n",
        true},
-      {"type", "Exception ENotFound in module @M@ at [0-9A-F]{8}\\.\r\nType not found\\.\r\n\r\n",
+      {"type",
+       "Exception ENotFound in module @M@ at [0-9A-F]{8}\\.\r\n"
+       "Type \"CoolUnit\\.TNoSuchClass\" not found\\.\r\n\r\n",
        true},
       {"method",
        "Exception ENotFound in module @M@ at [0-9A-F]{8}\\.\r\n"
-       "Method not found\\.\r\n\r\n",
+       "Method \"Bar\" not found in CoolUnit\\.TCoolClass\\.\r\n\r\n",
        true},
       {"unbox",
        "Exception EInvalidCast in module @M@ at [0-9A-F]{8}\\.\r\n"

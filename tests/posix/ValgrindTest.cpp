@@ -18,13 +18,23 @@ using TestSupport::TChildRun;
 
 const std::regex kTwoLines("[0-9]+\r\n[0-9]+\r\n");
 
+// The valgrind that the call-count tests run under, or nullptr with the reason it cannot run.
+#if defined(VALGRIND_PATH)
+constexpr const char* kValgrind = VALGRIND_PATH;
+constexpr const char* kNoValgrind = "";
+#else
+constexpr const char* kValgrind = nullptr;
+constexpr const char* kNoValgrind = VALGRIND_MISSING;
+#endif
+
 // Under callgrind, count the calls of Foo's code entry: both series go through it.
 TEST(InvokeBenchTest, EachSeriesCallsTheEntryAMillionTimes) {
+  if (kValgrind == nullptr) GTEST_SKIP() << kNoValgrind;
   char dir[] = "/tmp/invokebench-callgrind-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string outFile = std::string(dir) + "/callgrind.out";
   const TChildRun run =
-      RunChild({VALGRIND_PATH, "--tool=callgrind", "--compress-strings=no", "--compress-pos=no",
+      RunChild({kValgrind, "--tool=callgrind", "--compress-strings=no", "--compress-pos=no",
                 "--callgrind-out-file=" + outFile, INVOKEBENCH_PATH});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_TRUE(std::regex_match(run.Out, kTwoLines)) << run.Out;
@@ -48,8 +58,9 @@ TEST(InvokeBenchTest, EachSeriesCallsTheEntryAMillionTimes) {
 // Under memcheck, count the heap blocks of a whole run: a few for the index of types, none per
 // call (2,000,000 calls would show as millions).
 TEST(InvokeBenchTest, AWholeRunAllocatesAFewBlocks) {
+  if (kValgrind == nullptr) GTEST_SKIP() << kNoValgrind;
   const TChildRun run =
-      RunChild({VALGRIND_PATH, "--tool=memcheck", "--leak-check=no", INVOKEBENCH_PATH});
+      RunChild({kValgrind, "--tool=memcheck", "--leak-check=no", INVOKEBENCH_PATH});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_TRUE(std::regex_match(run.Out, kTwoLines)) << run.Out;
   std::smatch usage;
