@@ -9,8 +9,10 @@ using System::Rtti::Method;
 
 namespace {
 // The constructor Create(Width, Height): it builds an instance of the class it is given (a
-// TRectangle, or a TSquare when called through TSquare), then sets its size.
-System::TObject* CreateSized(System::TClass cls, Integer width, Integer height) {
+// TRectangle, or a TSquare when called through TSquare), then sets its size. Like every code
+// entry it has the register convention (RTL_REGISTER), which on 32-bit x86 is a convention of its
+// own.
+RTL_REGISTER System::TObject* CreateSized(System::TClass cls, Integer width, Integer height) {
   auto* shape = static_cast<TRectangle*>(cls->Create());
   shape->Resize(width, height);
   return shape;
