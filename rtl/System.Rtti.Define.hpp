@@ -77,7 +77,9 @@ std::uint64_t ResultBits(T value) noexcept {
 }
 // An object result: boxed with the object's own class's record (the result type's for nil).
 TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept;
-// The boxed result of a call: `bits` from the invoker, boxed with the site's result type.
+// The boxed result of a call, from what the invoker returned: the TValue itself, or the bits of
+// its value boxed with the site's result type.
+inline TValue BoxResult(const TCallSite& /*site*/, const TValue& result) noexcept { return result; }
 inline TValue BoxResult(const TCallSite& site, std::uint64_t bits) noexcept {
   if (site.ResultIsObject) [[unlikely]]
     return BoxObjectResult(site, bits);
@@ -97,8 +99,9 @@ void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValu
 [[noreturn]] void RaiseInvalidReceiver(const TCallSite& site, PTypeInfo actual);
 // The invoker for a receiver of the wrong kind (a class reference for a method, an instance for
 // a constructor): raises EInvalidCast.
-[[noreturn]] RTL_REGISTER std::uint64_t RejectReceiver(TypInfo::TInvokeSelf self,
-                                                       const TValue* args, const TCallSite& site);
+[[noreturn]] RTL_REGISTER TypInfo::TInvokeResult RejectReceiver(TypInfo::TInvokeSelf self,
+                                                                const TValue* args,
+                                                                const TCallSite& site);
 
 inline constexpr std::size_t kMaxParams = 32;
 
@@ -129,8 +132,8 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   using TEntry = TCodeEntry<R, Receiver, A...>;
 
   // REQUIRES: the caller has checked the argument count (TRttiMethod::Invoke).
-  RTL_REGISTER static std::uint64_t Invoke(TypInfo::TInvokeSelf self, const TValue* args,
-                                           const TCallSite& site) {
+  RTL_REGISTER static TypInfo::TInvokeResult Invoke(TypInfo::TInvokeSelf self, const TValue* args,
+                                                    const TCallSite& site) {
     const Receiver receiver = ReceiverOf(self);
     // the fast path: the receiver of exactly the method's class, every argument of exactly its
     // parameter's type; all else (descendants, conversions, errors) goes the slow path
@@ -156,20 +159,23 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
     }
   }
 
-  static std::uint64_t Call(const TCallSite& site, Receiver receiver, const TValue* args) {
+  static TypInfo::TInvokeResult Call(const TCallSite& site, Receiver receiver, const TValue* args) {
     const auto entry = reinterpret_cast<TEntry>(site.Entry);
     if constexpr (std::is_void_v<R>) {
       entry(receiver, args[I].template UncheckedAs<A>()...);
-      return 0;
-    } else {
-      // boxed by the caller as TypeInfo<R>(), which MakeRecord put on record as the result type
+      return {};
+    } else if constexpr (TypInfo::kInvokerReturnsBits) {
+      // boxed by the caller as the site's result type, TypeInfo<R>() (see TRecordMaker)
       return ResultBits<R>(entry(receiver, args[I].template UncheckedAs<A>()...));
+    } else {
+      // boxed as TypeInfo<R>(), which MakeRecord put on record as the result type
+      return TValue::From<R>(entry(receiver, args[I].template UncheckedAs<A>()...));
     }
   }
 
   // REQUIRES: the argument count has been checked.
-  [[gnu::noinline]] static std::uint64_t InvokeSlow(Receiver receiver, const TValue* args,
-                                                    const TCallSite& site) {
+  [[gnu::noinline]] static TypInfo::TInvokeResult InvokeSlow(Receiver receiver, const TValue* args,
+                                                             const TCallSite& site) {
     CheckReceiver(ClassOf(receiver), site);
     std::array<TValue, sizeof...(A)> converted;
     ConvertArguments(site, std::span<const TValue>(args, sizeof...(A)), converted.data());

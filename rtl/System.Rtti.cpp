@@ -618,8 +618,8 @@ void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValu
   }
 }
 
-RTL_REGISTER std::uint64_t RejectReceiver(TypInfo::TInvokeSelf self, const TValue* /*args*/,
-                                          const TCallSite& site) {
+RTL_REGISTER TypInfo::TInvokeResult RejectReceiver(TypInfo::TInvokeSelf self,
+                                                   const TValue* /*args*/, const TCallSite& site) {
   // the count has been checked by the caller, as for every call; a constructor is given an instance
   // where it wants a class reference; a method the reverse
   if (site.Record->Kind != TypInfo::TMethodKind::mkConstructor) {

@@ -34,14 +34,20 @@ union TInvokeSelf {
   TClass Class;
 };
 
+// What an invoker returns. On a 64-bit target, the boxed result itself: a TValue of two words,
+// which comes back in two registers where the ABI allows. On a 32-bit target a TValue (12 or 16
+// bytes) would come back through memory, so there the invoker returns the value part's 64 bits,
+// which come back in two registers, and the caller boxes them with the result type that the
+// call site records.
+inline constexpr bool kInvokerReturnsBits = sizeof(void*) != 8;
+using TInvokeResult = std::conditional_t<kInvokerReturnsBits, std::uint64_t, Rtti::TValue>;
+
 // The generic call of a method through its call site (the method's hot data, see System.Rtti):
 // checks the receiver and the arguments against the records, converts, calls the code entry and
-// returns the result's value part as 64 bits (zero for a procedure), which every target returns
-// in registers; the caller boxes them with the result's type (see TRttiMethod::Invoke). One per
-// signature and kind of receiver. The caller has checked the argument count, so `args` holds one
-// value per parameter. In the register convention, with the receiver first, where the code entry
-// wants it.
-using TInvoker = std::uint64_t(RTL_REGISTER*)(TInvokeSelf self, const Rtti::TValue* args,
+// returns the result (empty or zero for a procedure). One per signature and kind of receiver.
+// The caller has checked the argument count, so `args` holds one value per parameter. In the
+// register convention, with the receiver first, where the code entry wants it.
+using TInvoker = TInvokeResult(RTL_REGISTER*)(TInvokeSelf self, const Rtti::TValue* args,
                                               const Rtti::detail::TCallSite& site);
 
 // A method record. The parameter lists leave the receiver out.
