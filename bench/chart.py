@@ -40,6 +40,8 @@ def medians(report):
     singles = {}
     for bench in report["benchmarks"]:
         name = bench.get("run_name", bench["name"])
+        if "_Scale_" in name:  # drawn by scale/chart.py
+            continue
         ns = bench["real_time"] * TO_NS[bench.get("time_unit", "ns")]
         ratio = bench.get("x_direct")
         if bench.get("run_type") == "aggregate":
