@@ -351,9 +351,12 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
 
   // where each type's object goes, so that objects can point at types not built yet
   for (std::size_t i = 0; i < typeCount_; ++i) {
-    types_[i] = found[i]->Kind == TTypeKind::tkClass
-                    ? static_cast<const TRttiType*>(classes + ordinals[i])
-                    : others + ordinals[i];
+    // implicit conversions only: the objects do not exist yet
+    if (found[i]->Kind == TTypeKind::tkClass) {
+      types_[i] = classes + ordinals[i];
+    } else {
+      types_[i] = others + ordinals[i];
+    }
   }
   types_[typeCount_] = nullptr;
 
@@ -363,14 +366,15 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   std::vector<std::uint32_t> methodTags(methodCount_);
   TRttiMethod* nextMethod = allMethods;
   // Get, for types whose objects may not be built yet
-  const auto typeOf = [this, &found](PTypeInfo handle) -> const TRttiType* {
+  const auto indexOf = [this, &found](PTypeInfo handle) {
     const std::size_t mask = byHandle_.size() - 1;
     const std::uint32_t tag = HandleTag(handle);
     std::size_t slot = tag & mask;
     while (byHandle_[slot].tag != tag || found[byHandle_[slot].index] != handle)
       slot = (slot + 1) & mask;  // every type reached is in the table
-    return types_[byHandle_[slot].index];
+    return byHandle_[slot].index;
   };
+  const auto typeOf = [this, &indexOf](PTypeInfo handle) { return types_[indexOf(handle)]; };
   for (std::size_t i = 0; i < typeCount_; ++i) {
     const PTypeInfo type = found[i];
     if (i + kAhead < typeCount_) PrefetchAddress(found[i + kAhead]->ClassType);
@@ -388,7 +392,7 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
         new (classes + ordinals[i]) TRttiInstanceType(TRttiKey(), type, qualifiedName);
     const TClass cls = type->ClassType;
     if (cls->Parent != nullptr)
-      instanceType->base_ = static_cast<const TRttiInstanceType*>(typeOf(cls->Parent->TypeInfo));
+      instanceType->base_ = classes + ordinals[indexOf(cls->Parent->TypeInfo)];
     instanceType->methods_ = std::span<const TRttiMethod>(nextMethod, cls->MethodCount);
     instanceType->allMethods_ = allMethods;
     for (const TMethodRecord& method : std::span(cls->Methods, cls->MethodCount)) {
