@@ -90,6 +90,14 @@ TValue TValue::Cast(PTypeInfo target) const {
 
 // --- the index of recorded types ---
 
+// The hash and the comparison are most of a lookup's work: inlined into it, they overlap with
+// the loads around them.
+#if defined(__GNUC__)
+#define LOOKUP_INLINE [[gnu::always_inline]] inline
+#else
+#define LOOKUP_INLINE inline
+#endif
+
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -116,35 +124,54 @@ inline std::uint64_t FoldWord(std::uint64_t word) noexcept {
   return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit, 0x20
 }
 
-// A hash of every byte of the name, a word at a time; with `Folded`, of the name with 'a' to 'z'
-// read as 'A' to 'Z'. Names that differ anywhere, in the middle as much as at the ends, get
-// unrelated hashes.
+// The 128-bit product of a and b, its halves folded together: the mixing step of the hash.
+inline std::uint64_t MultiplyFold(std::uint64_t a, std::uint64_t b) noexcept {
+#if defined(__SIZEOF_INT128__)
+  __extension__ using TWide = unsigned __int128;
+  const TWide product = TWide{a} * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+#else
+  const std::uint64_t aLow = a & 0xFFFFFFFFU;
+  const std::uint64_t aHigh = a >> 32;
+  const std::uint64_t bLow = b & 0xFFFFFFFFU;
+  const std::uint64_t bHigh = b >> 32;
+  const std::uint64_t cross = (aLow * bLow >> 32) + (aHigh * bLow & 0xFFFFFFFFU) + aLow * bHigh;
+  const std::uint64_t high = aHigh * bHigh + (aHigh * bLow >> 32) + (cross >> 32);
+  return (a * b) ^ high;
+#endif
+}
+
+// A hash of every byte of the name, sixteen bytes to one wide multiplication; with `Folded`, of
+// the name with 'a' to 'z' read as 'A' to 'Z'. Names that differ anywhere, in the middle as much
+// as at the ends, get unrelated hashes.
 template <bool Folded>
-std::uint64_t HashName(std::string_view name) noexcept {
+LOOKUP_INLINE std::uint64_t HashName(std::string_view name) noexcept {
+  constexpr std::uint64_t kSeed = 0xA0761D6478BD642FULL;
+  constexpr std::uint64_t kOdd = 0xE7037ED1A0B428DBULL;
   const auto word = [](std::uint64_t w) { return Folded ? FoldWord(w) : w; };
-  const auto step = [](std::uint64_t h, std::uint64_t w) {
-    h = (h ^ w) * kGolden;
-    return h ^ (h >> 32);
-  };
   const char* p = name.data();
   std::size_t left = name.size();
-  std::uint64_t h = (name.size() + 1) * kGolden;
-  for (; left > 8; p += 8, left -= 8) h = step(h, word(Load64(p)));
-  // the last 1 to 8 bytes (an empty view may have no data at all)
-  std::uint64_t last = 0;
-  if (name.size() >= 8) {
-    last = Load64(name.data() + name.size() - 8);  // may overlap the words before
-  } else if (left >= 4) {
-    last = Load32(p) | Load32(p + left - 4) << 32;
-  } else if (left > 0) {
-    const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
-    last = byte(p[0]) | byte(p[left / 2]) << 8 | byte(p[left - 1]) << 16;
+  std::uint64_t seed = kSeed ^ (name.size() * kGolden);
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  if (left <= 16) {
+    if (left >= 8) {
+      a = Load64(p);
+      b = Load64(p + left - 8);  // overlaps a when shorter than 16
+    } else if (left >= 4) {
+      a = Load32(p);
+      b = Load32(p + left - 4);
+    } else if (left > 0) {  // an empty view may have no data at all
+      const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
+      a = byte(p[0]) | byte(p[left / 2]) << 8 | byte(p[left - 1]) << 16;
+    }
+  } else {
+    for (; left > 16; p += 16, left -= 16)
+      seed = MultiplyFold(word(Load64(p)) ^ kOdd, word(Load64(p + 8)) ^ seed);
+    a = Load64(p + left - 16);  // the last sixteen bytes, which may overlap those before
+    b = Load64(p + left - 8);
   }
-  h = step(h, word(last));
-  // the finaliser of MurmurHash3: every bit of h reaches every bit of the result
-  h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDULL;
-  h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ULL;
-  return h ^ (h >> 33);
+  return MultiplyFold(kOdd ^ name.size(), MultiplyFold(word(a) ^ kOdd, word(b) ^ seed));
 }
 
 // A table slot's tag: the high half of the hash. The home slot is the tag's low bits, so that a
@@ -160,14 +187,18 @@ inline std::uint32_t HandleTag(PTypeInfo handle) noexcept {
 }
 
 // Equal but for the case of the letters A to Z.
-bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
+LOOKUP_INLINE bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   const std::size_t n = a.size();
   if (n >= 8) {
+    // words that are equal as they are need no folding, as in most lookups
+    const auto same = [](std::uint64_t x, std::uint64_t y) {
+      return x == y || FoldWord(x) == FoldWord(y);
+    };
     for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (FoldWord(Load64(a.data() + i)) != FoldWord(Load64(b.data() + i))) return false;
+      if (!same(Load64(a.data() + i), Load64(b.data() + i))) return false;
     }
-    return FoldWord(Load64(a.data() + n - 8)) == FoldWord(Load64(b.data() + n - 8));
+    return same(Load64(a.data() + n - 8), Load64(b.data() + n - 8));
   }
   for (std::size_t i = 0; i < n; ++i) {
     char x = a[i];
