@@ -2,11 +2,12 @@
 """Renders the scale benchmarks of the suite's JSON output as an SVG chart: each cost against the
 size of the program, this library beside RTTR.
 
-    build/bench/bench/bench_invoke --benchmark_filter=Scale --benchmark_repetitions=5 \\
+    build/bench/bench/bench_invoke --benchmark_filter=Scale --benchmark_repetitions=10 \\
         --benchmark_out=scale.json --benchmark_out_format=json
     bench/scale/chart.py scale.json docs/scale.svg
 
-Four panels, each a median time on a logarithmic axis against the size, one line per series.
+Four panels, each the fastest of the repetitions' times on a logarithmic axis against the size,
+one line per series.
 """
 import json
 import math
@@ -40,23 +41,22 @@ PANELS = [
 ]
 
 
-def medians(report):
-    """{family: {size: (ns, counters)}} from the medians where present, else the single runs."""
+def fastest(report):
+    """{family: {size: (ns, run)}}: the fastest repetition of each benchmark, the one least
+    disturbed by other work on the machine (the aggregates are left out)."""
     found = {}
     for bench in report["benchmarks"]:
         name = bench.get("run_name", bench["name"])
         parts = name.split("/")
         if "_Scale_" not in parts[0] or len(parts) < 2:
             continue
-        aggregate = bench.get("run_type") == "aggregate"
-        if aggregate and bench.get("aggregate_name") != "median":
-            continue
-        if bench.get("error_occurred"):
+        if bench.get("run_type") == "aggregate" or bench.get("error_occurred"):
             continue
         ns = bench["real_time"] * TO_NS[bench.get("time_unit", "ns")]
         family = found.setdefault(parts[0], {})
-        if aggregate or int(parts[1]) not in family:
-            family[int(parts[1])] = (ns, bench)
+        size = int(parts[1])
+        if size not in family or ns < family[size][0]:
+            family[size] = (ns, bench)
     return found
 
 
@@ -120,7 +120,7 @@ def render(data, context):
            f'font-family="sans-serif" font-size="13">',
            f'<rect width="{width}" height="{height}" fill="white"/>',
            '<text x="20" y="28" font-size="17" font-weight="bold">'
-           'Cost as the program grows: median time (log scale) against size</text>',
+           'Cost as the program grows: time (fastest of the repetitions, log scale) against size</text>',
            f'<text x="20" y="50" fill="#555">{escape(context)}</text>']
     for i, (title, xlabel, series, kind) in enumerate(PANELS):
         x0 = 90 + (i % 2) * (pw + 110)
@@ -140,7 +140,7 @@ def main():
     ctx = report.get("context", {})
     context = (f"{ctx.get('host_name', '?')}: {ctx.get('num_cpus', '?')} CPUs at "
                f"{ctx.get('mhz_per_cpu', '?')} MHz, {ctx.get('date', '')}")
-    data = medians(report)
+    data = fastest(report)
     if not data:
         sys.exit("no scale benchmarks in " + sys.argv[1])
     with open(sys.argv[2], "w", encoding="utf-8") as f:
