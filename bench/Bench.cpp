@@ -1,39 +1,14 @@
 #include "Bench.hpp"
 
 #include <algorithm>
-#include <chrono>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "CoolUnit.hpp"
 #include "System.Rtti.hpp"
 
 namespace Bench {
-
-namespace {
-// Every timed run of the direct call: its iterations and its time per call.
-struct TBaselineRun {
-  benchmark::IterationCount iterations;
-  double perCall;
-};
-std::vector<TBaselineRun>& BaselineRuns() {
-  static std::vector<TBaselineRun> runs;
-  return runs;
-}
-
-// The median time per call over the direct call's reported runs: the library first runs a
-// benchmark with few iterations to size it, so only the runs of the most iterations count.
-double BaselinePerCall() {
-  const std::vector<TBaselineRun>& runs = BaselineRuns();
-  benchmark::IterationCount most = 0;
-  for (const TBaselineRun& run : runs) most = std::max(most, run.iterations);
-  std::vector<double> times;
-  for (const TBaselineRun& run : runs) {
-    if (run.iterations == most) times.push_back(run.perCall);
-  }
-  const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
-  std::nth_element(times.begin(), middle, times.end());
-  return *middle;
-}
-}  // namespace
 
 const TFoo& TFoo::Get() {
   static const TFoo foo = [] {
@@ -45,15 +20,27 @@ const TFoo& TFoo::Get() {
   return foo;
 }
 
-TRun::TRun(benchmark::State& state, bool baseline)
-    : state_(state),
-      baseline_(baseline),
-      allocationsBefore_(TestSupport::AllocationCount()),
-      start_(Now()) {}
+namespace {
+class TVirtualCool final : public TFooInterface {
+ public:
+  explicit TVirtualCool(CoolUnit::TCoolClass* cool) noexcept : cool_(cool) {}
+  System::Integer Foo(System::Integer A, System::Integer B) override { return cool_->Foo(A, B); }
+
+ private:
+  CoolUnit::TCoolClass* cool_;
+};
+}  // namespace
+
+TFooInterface& VirtualFoo() {
+  static TVirtualCool foo(static_cast<CoolUnit::TCoolClass*>(TFoo::Get().Instance));
+  return foo;
+}
+
+TRun::TRun(benchmark::State& state)
+    : state_(state), allocationsBefore_(TestSupport::AllocationCount()) {}
 
 void TRun::Finish(std::int64_t got, std::int64_t expected) {
-  // read both before anything below allocates
-  const double elapsed = Now() - start_;
+  // read it before anything below allocates
   const std::size_t allocations = TestSupport::AllocationCount() - allocationsBefore_;
   if (got != expected) {
     state_.SkipWithError(
@@ -62,19 +49,96 @@ void TRun::Finish(std::int64_t got, std::int64_t expected) {
   }
   state_.counters["allocs"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-  const double perCall =
-      elapsed / static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
-  if (baseline_) {
-    BaselineRuns().push_back({state_.iterations(), perCall});
-  } else if (!BaselineRuns().empty()) {
-    state_.counters["x_direct"] = perCall / BaselinePerCall();
-  }
 }
 
-double TRun::Now() noexcept {
-  return std::chrono::duration<double, std::nano>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+namespace {
+
+double SecondsPerCall(const benchmark::BenchmarkReporter::Run& run) {
+  return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+}
+
+bool IsBaseline(const benchmark::BenchmarkReporter::Run& run) {
+  return run.run_name.str() == kBaseline && !run.error_occurred;
+}
+
+// The baseline's time per call: the median of its runs, or of its aggregates when the library
+// reports only those; 0 when `runs` are not the baseline's.
+double BaselineSeconds(const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
+  std::vector<double> times;
+  for (const auto& run : runs) {
+    if (IsBaseline(run) && run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration)
+      times.push_back(SecondsPerCall(run));
+  }
+  for (const auto& run : runs) {
+    if (times.empty() && IsBaseline(run) && run.aggregate_name == "median")
+      times.push_back(SecondsPerCall(run));
+  }
+  if (times.empty()) return 0;
+  const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+  std::nth_element(times.begin(), middle, times.end());
+  return *middle;
+}
+
+}  // namespace
+
+TDirectRatioReporter::TDirectRatioReporter(
+    std::unique_ptr<benchmark::BenchmarkReporter> inner) noexcept
+    : inner_(std::move(inner)) {}
+
+bool TDirectRatioReporter::ReportContext(const Context& context) {
+  // the library has pointed this reporter at its streams by now
+  inner_->SetOutputStream(&GetOutputStream());
+  inner_->SetErrorStream(&GetErrorStream());
+  return inner_->ReportContext(context);
+}
+
+void TDirectRatioReporter::ReportRuns(const std::vector<Run>& runs) {
+  if (baselineSeconds_ == 0) baselineSeconds_ = BaselineSeconds(runs);
+  held_.push_back(runs);
+  if (baselineSeconds_ == 0) return;
+  for (std::vector<Run>& held : held_) PassOn(std::move(held));
+  held_.clear();
+}
+
+void TDirectRatioReporter::Finalize() {
+  for (std::vector<Run>& held : held_) PassOn(std::move(held));  // no baseline was reported
+  held_.clear();
+  inner_->Finalize();
+}
+
+void TDirectRatioReporter::PassOn(std::vector<Run> runs) {
+  for (Run& run : runs) {
+    // a ratio of times: not for failed runs, nor for aggregates that are no time (cv)
+    const bool isTime = run.run_type == Run::RT_Iteration ||
+                        (run.aggregate_unit == benchmark::kTime && run.aggregate_name != "stddev");
+    if (baselineSeconds_ > 0 && !run.error_occurred && isTime)
+      run.counters["x_direct"] = SecondsPerCall(run) / baselineSeconds_;
+  }
+  inner_->ReportRuns(runs);
+}
+
+TReporters MakeReporters(int argc, char** argv) {
+  std::string_view out;
+  std::string_view format = "json";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("--benchmark_out=")) out = arg.substr(arg.find('=') + 1);
+    if (arg.starts_with("--benchmark_out_format=")) format = arg.substr(arg.find('=') + 1);
+  }
+  TReporters reporters;
+  reporters.Display = std::make_unique<TDirectRatioReporter>(
+      std::unique_ptr<benchmark::BenchmarkReporter>(benchmark::CreateDefaultDisplayReporter()));
+  // the library's own reporter writes the formats left (csv, deprecated), without the ratio
+  if (!out.empty() && (format == "json" || format == "console")) {
+    std::unique_ptr<benchmark::BenchmarkReporter> file;
+    if (format == "console") {
+      file = std::make_unique<benchmark::ConsoleReporter>(benchmark::ConsoleReporter::OO_None);
+    } else {
+      file = std::make_unique<benchmark::JSONReporter>();
+    }
+    reporters.File = std::make_unique<TDirectRatioReporter>(std::move(file));
+  }
+  return reporters;
 }
 
 }  // namespace Bench

@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "AllocationCounter.hpp"
 #include "System.hpp"
@@ -26,23 +28,51 @@ inline constexpr std::int64_t ExpectedFooSum(std::int64_t n) noexcept {
 
 // Wraps a benchmark's timed loop: build it right before the loop and call Finish right after.
 // Finish checks the benchmark's own result (a wrong one fails the benchmark) and reports
-// "allocs", the heap allocations per call, and "x_direct", the time per call over the median of
-// the direct call's reported runs in the same process. The direct call's own run is the baseline.
+// "allocs", the heap allocations per call.
 class TRun {
  public:
-  explicit TRun(benchmark::State& state, bool baseline = false);
+  explicit TRun(benchmark::State& state);
   TRun(const TRun&) = delete;
   TRun& operator=(const TRun&) = delete;
 
   void Finish(std::int64_t got, std::int64_t expected);
 
  private:
-  static double Now() noexcept;
   benchmark::State& state_;
-  bool baseline_;
   std::size_t allocationsBefore_;
-  double start_;
 };
+
+// The benchmark that every other is compared with.
+inline constexpr const char* kBaseline = "BM_DirectCall";
+
+// A reporter that adds "x_direct" to every run it passes on to `inner`: the run's time per call
+// over the median time per call of the baseline's runs in the same process, whatever order the
+// benchmarks run in. Runs reported before the baseline's are held until the baseline has been
+// reported (at the latest until Finalize), then passed on in their order.
+class TDirectRatioReporter : public benchmark::BenchmarkReporter {
+ public:
+  explicit TDirectRatioReporter(std::unique_ptr<benchmark::BenchmarkReporter> inner) noexcept;
+
+  bool ReportContext(const Context& context) override;
+  void ReportRuns(const std::vector<Run>& runs) override;
+  void Finalize() override;
+
+ private:
+  void PassOn(std::vector<Run> runs);
+  std::unique_ptr<benchmark::BenchmarkReporter> inner_;
+  double baselineSeconds_ = 0;  // per call; 0 until the baseline has been reported
+  std::vector<std::vector<Run>> held_;
+};
+
+// The suite's reporters: the display reporter that the flags ask for, and, when --benchmark_out
+// is given, the file reporter of --benchmark_out_format (json or console; none for csv, which the
+// library then writes without the ratio), each behind a TDirectRatioReporter. REQUIRES: the command
+// line as main received it, before benchmark::Initialize takes the library's flags out of it.
+struct TReporters {
+  std::unique_ptr<benchmark::BenchmarkReporter> Display;
+  std::unique_ptr<benchmark::BenchmarkReporter> File;
+};
+TReporters MakeReporters(int argc, char** argv);
 
 // The code entry of CoolUnit.TCoolClass.Foo and an instance, found once through the facility.
 struct TFoo {
@@ -51,5 +81,17 @@ struct TFoo {
   System::TObject* Instance;
   TEntry Entry;
 };
+
+// Foo as the one virtual function of an interface, for the comparison with a virtual call. Its
+// class is defined out of the callers' sight, so that the compiler cannot turn the call into a
+// direct one; the override calls CoolUnit's own Foo on the instance of TFoo::Get().
+class TFooInterface {
+ public:
+  virtual System::Integer Foo(System::Integer A, System::Integer B) = 0;
+
+ protected:
+  ~TFooInterface() = default;
+};
+TFooInterface& VirtualFoo();
 
 }  // namespace Bench

@@ -34,7 +34,7 @@ void BM_DirectCall(benchmark::State& state) {
   Int64 sum = 0;
   Integer i = 0;
   {
-    Bench::TRun run(state, /*baseline=*/true);
+    Bench::TRun run(state);
     for (auto _ : state) {
       sum += DirectEntry(foo.Instance, i, i + 1);
       i = Next(i);

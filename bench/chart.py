@@ -15,6 +15,8 @@ from xml.sax.saxutils import escape
 
 LABELS = {
     "BM_DirectCall": "direct call through the code entry",
+    "BM_StdFunctionCall": "std::function call of Foo",
+    "BM_VirtualCall": "virtual call of Foo",
     "BM_InvokeFoo": "Invoke, as the program calls Foo",
     "BM_InvokeArity/0": "Invoke, 0 Integer parameters",
     "BM_InvokeArity/1": "Invoke, 1 Integer parameter",
@@ -30,6 +32,9 @@ LABELS = {
     "BM_Peer_QtMetaMethod": "Qt 6 QMetaMethod::invoke",
     "BM_Peer_Libffi": "libffi ffi_call (no checks)",
 }
+
+# The ordinary calls of Foo that reflection is compared with.
+ORDINARY = ("BM_DirectCall", "BM_StdFunctionCall", "BM_VirtualCall")
 
 TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
@@ -85,7 +90,7 @@ def render(rows, context):
                    f'{10 ** e:g} ns</text>')
     for i, (name, ns, ratio) in enumerate(rows):
         y = top + i * (bar + gap)
-        color = "#888" if name == "BM_DirectCall" else (
+        color = "#888" if name in ORDINARY else (
             "#d9822b" if name.startswith("BM_Peer_") else "#2b6cb0")
         label = LABELS.get(name, name)
         out.append(f'<text x="{left - 10}" y="{y + bar * 0.72:.1f}" text-anchor="end">'
@@ -97,7 +102,7 @@ def render(rows, context):
             text += f"  ({ratio:.2f}× direct)"
         out.append(f'<text x="{x(ns) + 6:.1f}" y="{y + bar * 0.72:.1f}">{escape(text)}</text>')
     out.append(f'<text x="20" y="{height - 8}" fill="#555">blue: this library · orange: peers · '
-               'grey: the direct call</text>')
+               'grey: ordinary calls (direct, std::function, virtual)</text>')
     out.append("</svg>")
     return "\n".join(out) + "\n"
 

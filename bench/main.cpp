@@ -1,6 +1,7 @@
 // The benchmark suite runs inside the platform's start-up, as the program does.
 #include <benchmark/benchmark.h>
 
+#include "Bench.hpp"
 #include "BenchUnit.hpp"
 #include "CoolUnit.hpp"
 #include "SysInit.hpp"
@@ -14,13 +15,16 @@ constinit const System::TModuleInfo ProgramModule{"bench_invoke", nullptr, nullp
 constexpr auto kUnits = SysInit::UnitTable(&CoolUnit::Module, &BenchUnit::Module);
 constinit const System::TProgramInfo Program{&ProgramModule, kUnits};
 
+Bench::TReporters Reporters;
+
 void RunBenchmarks() {
-  benchmark::RunSpecifiedBenchmarks();
+  benchmark::RunSpecifiedBenchmarks(Reporters.Display.get(), Reporters.File.get());
   benchmark::Shutdown();
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+  Reporters = Bench::MakeReporters(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   System::IsConsole = true;

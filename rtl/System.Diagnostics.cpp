@@ -1,36 +1,36 @@
 #include "System.Diagnostics.hpp"
 
-#include <sys/times.h>
-#include <unistd.h>
-
 namespace System::Diagnostics {
 
 namespace {
 
-Int64 MonotonicNanoseconds() noexcept {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<Int64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// Milliseconds on the elapsed-real-time counter of times(), which needs no clock_gettime.
-Int64 TickCountMilliseconds() noexcept {
-  static const Int64 ticksPerSecond = sysconf(_SC_CLK_TCK);
-  const auto ticks = static_cast<Int64>(static_cast<unsigned long>(times(nullptr)));
-  return TStopwatch::TicksToMilliseconds(ticks, ticksPerSecond);
-}
-
 const TClockSource& Clock() noexcept {
-  static const TClockSource clock = SelectClock(&clock_gettime);
+  static const TClockSource clock = SelectClock(kPlatformClock);
   return clock;
 }
 
 }  // namespace
 
-TClockSource SelectClock(int (*gettime)(clockid_t, timespec*) noexcept) noexcept {
-  timespec probe{};
-  if (gettime(CLOCK_MONOTONIC, &probe) == 0) return {&MonotonicNanoseconds, 1'000'000'000, true};
-  return {&TickCountMilliseconds, 1000, false};
+Int64 TClockSource::Now() const noexcept {
+  if (!IsHighResolution) return Functions->TickCountMilliseconds();
+  Int64 ticks = 0;
+  Functions->ReadCounter(ticks);
+  return ticks;
+}
+
+Int64 TClockSource::Between(Int64 start, Int64 now) const noexcept {
+  if (IsHighResolution) return now - start;
+  return static_cast<std::uint32_t>(static_cast<std::uint32_t>(now) -
+                                    static_cast<std::uint32_t>(start));
+}
+
+TClockSource SelectClock(const TClockFunctions& functions) noexcept {
+  Int64 ticks = 0;
+  Int64 frequency = 0;
+  if (functions.ReadCounter(ticks) && functions.CounterFrequency(frequency) && frequency > 0) {
+    return {&functions, frequency, true};
+  }
+  return {&functions, 1000, false};
 }
 
 void TStopwatch::Start() noexcept {
@@ -41,7 +41,7 @@ void TStopwatch::Start() noexcept {
 
 void TStopwatch::Stop() noexcept {
   if (!running_) return;
-  elapsed_ += GetTimeStamp() - startStamp_;
+  elapsed_ += Clock().Between(startStamp_, GetTimeStamp());
   running_ = false;
 }
 
@@ -51,7 +51,7 @@ void TStopwatch::Reset() noexcept {
 }
 
 Int64 TStopwatch::ElapsedTicks() const noexcept {
-  return running_ ? elapsed_ + (GetTimeStamp() - startStamp_) : elapsed_;
+  return running_ ? elapsed_ + Clock().Between(startStamp_, GetTimeStamp()) : elapsed_;
 }
 
 Int64 TStopwatch::ElapsedMilliseconds() const noexcept {

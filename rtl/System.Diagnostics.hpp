@@ -1,24 +1,41 @@
 // System.Diagnostics: the stopwatch.
 #pragma once
 
-#include <ctime>
+#include <cstdint>
 
 #include "System.hpp"
 
 namespace System::Diagnostics {
 
-// A source of time stamps: a counter and how many ticks it makes in a second.
-struct TClockSource {
-  Int64 (*Now)() noexcept;
-  Int64 Frequency;
-  bool IsHighResolution;
+// What the stopwatch reads of the system's clock (System::Platform's clock by default).
+struct TClockFunctions {
+  bool (*ReadCounter)(Int64& ticks) noexcept;  // false: no high-resolution counter
+  bool (*CounterFrequency)(Int64& ticksPerSecond) noexcept;
+  std::uint32_t (*TickCountMilliseconds)() noexcept;  // wraps at 2^32
 };
 
-// Picks the clock that `gettime` offers: CLOCK_MONOTONIC in nanoseconds when it answers, otherwise
-// a millisecond tick count.
-TClockSource SelectClock(int (*gettime)(clockid_t, timespec*) noexcept) noexcept;
+// The platform's clock.
+inline constexpr TClockFunctions kPlatformClock{&Platform::ReadCounter, &Platform::CounterFrequency,
+                                                &Platform::TickCountMilliseconds};
 
-// Measures elapsed time on the monotonic clock. Cheap to copy; not thread-safe.
+// A source of time stamps: the high-resolution counter where the machine has one, otherwise the
+// millisecond tick count.
+struct TClockSource {
+  const TClockFunctions* Functions;
+  Int64 Frequency;  // ticks a second: the counter's frequency, or 1000
+  bool IsHighResolution;
+
+  Int64 Now() const noexcept;
+  // The ticks from `start` to `now`; the tick count's wrap at 2^32 does no harm.
+  Int64 Between(Int64 start, Int64 now) const noexcept;
+};
+
+// Picks the clock that `functions` offer: the counter when it answers both for its value and its
+// frequency (a positive one), otherwise the tick count. REQUIRES: `functions` outlives the source.
+TClockSource SelectClock(const TClockFunctions& functions) noexcept;
+
+// Measures elapsed time on the clock that SelectClock(kPlatformClock) picks. Cheap to copy; not
+// thread-safe.
 class TStopwatch {
  public:
   // A stopwatch that is stopped and reads zero.

@@ -429,20 +429,23 @@ CodePointer EraseCode(const void* code) noexcept {
   return reinterpret_cast<CodePointer>(*static_cast<const F*>(code));
 }
 
-// The generic call for one signature. Every check reads the call site, which holds what the
-// records say; only the unboxing of checked arguments and the boxing of the result are typed.
+// The generic call for one signature. One invoker serves every method of its signature, whose
+// records hold this signature's parameter count and types (TRecordMaker puts them there), so the
+// count and the argument types are checked against the signature's constants; the receiver's
+// class is checked against the call site's. Only the unboxing of checked arguments and the
+// boxing of the result are typed.
 template <class R, class Receiver, class... A, std::size_t... I>
 struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   using TEntry = R (*)(Receiver, A...);
 
   static TValue Invoke(TypInfo::TInvokeSelf self, std::span<const TValue> args,
                        const TCallSite& site) {
-    if (args.size() != site.ParamCount) [[unlikely]]
+    if (args.size() != sizeof...(A)) [[unlikely]]
       RaiseParameterCountMismatch();
     const Receiver receiver = ReceiverOf(self);
     // the fast path: the receiver of exactly the method's class, every argument of exactly its
     // parameter's type; all else (descendants, conversions, errors) goes the slow path
-    if (ClassOf(receiver) != site.Owner || (... || (args[I].TypeInfo() != site.ParamTypes[I])))
+    if (ClassOf(receiver) != site.Owner || (... || (args[I].TypeInfo() != kParamTypes<A...>[I])))
         [[unlikely]]
       return InvokeSlow(receiver, args.data(), site);
     return Call(site, receiver, args.data());

@@ -1,8 +1,6 @@
 #include "System.SysUtils.hpp"
 
 #include <cxxabi.h>
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -33,31 +31,11 @@ std::string ExceptionClassName(const std::type_info& type, bool platformError) {
 
 namespace {
 
-// The file name of the module that holds `address`, and the address as an offset within it.
-struct TModuleAddress {
-  std::string_view FileName;
-  std::uintptr_t Offset;
-};
-
-TModuleAddress LocateAddress(const void* address) {
-  Dl_info info{};
-  if (address != nullptr && dladdr(address, &info) != 0 && info.dli_fname != nullptr &&
-      info.dli_fname[0] != '\0') {
-    std::string_view path = info.dli_fname;
-    if (const auto slash = path.rfind('/'); slash != std::string_view::npos) {
-      path.remove_prefix(slash + 1);
-    }
-    return {path, reinterpret_cast<std::uintptr_t>(address) -
-                      reinterpret_cast<std::uintptr_t>(info.dli_fbase)};
-  }
-  // an error raised at an unknown address is put down to the program itself
-  return {program_invocation_short_name, 0};
-}
-
 void WriteReport(std::string_view className, const void* address, std::string_view message,
                  bool hasMessageLine) noexcept {
-  const TModuleAddress where = LocateAddress(address);
-  detail::TLineBuffer line;
+  char fileName[256];
+  const Platform::TCodeLocation where = Platform::LocateCode(address, fileName);
+  detail::TLineBuffer line(Platform::kStandardError);
   const std::string_view names[] = {className, where.FileName};
   line.AppendFormat(SysConst::SExceptionReport, names, where.Offset);
   line.Append("\r\n");
@@ -66,7 +44,7 @@ void WriteReport(std::string_view className, const void* address, std::string_vi
     if (message.back() != '.') line.Append(".");
   }
   line.Append("\r\n\r\n");
-  line.WriteTo(STDERR_FILENO);
+  line.Flush();
 }
 
 void InstallReport() { ExceptProc = &ShowExceptionReport; }

@@ -1,11 +1,7 @@
 #include "System.hpp"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,7 +46,7 @@ const TProgramInfo* RecordedProgram() noexcept {
 constinit bool IsConsole = false;
 constinit int ExitCode = 0;
 constinit TExceptProc ExceptProc = nullptr;
-constinit TTextOutput Output{STDOUT_FILENO};
+constinit TTextOutput Output{Platform::kStandardOutput};
 
 void ReportUncaught() noexcept {
   if (ExceptProc != nullptr) {
@@ -59,16 +55,18 @@ void ReportUncaught() noexcept {
   }
   Output.Flush();
   ExitCode = 1;
-  detail::TLineBuffer line;
+  detail::TLineBuffer line(Platform::kStandardError);
   line.AppendFormat(SysConst::SRuntimeError, {}, 0);
   line.Append("\r\n");
-  line.WriteTo(STDERR_FILENO);
+  line.Flush();
 }
 
 // --- console output ---
 
 bool TTextOutput::IsTerminal() noexcept {
-  if (mode_ == TMode::kUnknown) mode_ = isatty(fd_) != 0 ? TMode::kTerminal : TMode::kBuffered;
+  if (mode_ == TMode::kUnknown) {
+    mode_ = Platform::IsTerminal(file_) ? TMode::kTerminal : TMode::kBuffered;
+  }
   return mode_ == TMode::kTerminal;
 }
 
@@ -96,16 +94,14 @@ void TTextOutput::Writeln() noexcept {
 void TTextOutput::Flush() noexcept {
   if (used_ == 0) return;
   // unchecked: a failed write leaves the program as it was
-  static_cast<void>(detail::WriteAll(fd_, buffer_, used_));
+  static_cast<void>(Platform::WriteAll(file_, buffer_, used_));
   used_ = 0;
 }
 
 namespace {
 
-void Initialize() {
-  // a closed pipe must fail the write, not end the process
-  std::signal(SIGPIPE, SIG_IGN);
-}
+// the first module's start-up step: before any other module runs
+void Initialize() { Platform::PrepareProcess(); }
 
 void Finalize() { Output.Flush(); }
 
@@ -121,23 +117,20 @@ constinit const TModuleInfo Module{"System", &Initialize, &Finalize, kTypes};
 
 namespace detail {
 
-bool WriteAll(int fd, const char* data, std::size_t size) noexcept {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
+void TLineBuffer::Append(std::string_view text) noexcept {
+  while (!text.empty()) {
+    if (size_ == sizeof data_) Flush();
+    const std::size_t n = std::min(text.size(), sizeof data_ - size_);
+    std::memcpy(data_ + size_, text.data(), n);
+    size_ += n;
+    text.remove_prefix(n);
   }
-  return true;
 }
 
-void TLineBuffer::Append(std::string_view text) noexcept {
-  const std::size_t n = std::min(text.size(), sizeof data_ - size_);
-  std::memcpy(data_ + size_, text.data(), n);
-  size_ += n;
+void TLineBuffer::Flush() noexcept {
+  if (size_ == 0) return;
+  static_cast<void>(Platform::WriteAll(file_, data_, size_));
+  size_ = 0;
 }
 
 void TLineBuffer::AppendHex8(std::uintptr_t value) noexcept {

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/Platform.hpp"
+
 namespace System {
 
 namespace TypInfo {
@@ -171,15 +173,14 @@ extern TExceptProc ExceptProc;
 // REQUIRES: called inside a catch handler.
 void ReportUncaught() noexcept;
 
-// Text output to a file descriptor. On a terminal each line is written at its line end; on a file
-// or a pipe, text is held in a buffer of kBufferSize bytes and written when the buffer fills or
-// on Flush. A failed write is dropped: the output goes on and nothing is reported.
-// Not thread-safe.
+// Text output to a file. On a terminal each line is written at its line end; on a file or a
+// pipe, text is held in a buffer of kBufferSize bytes and written when the buffer fills or on
+// Flush. A failed write is dropped: the output goes on and nothing is reported. Not thread-safe.
 class TTextOutput {
  public:
   static constexpr std::size_t kBufferSize = 128;
 
-  explicit constexpr TTextOutput(int fd) noexcept : fd_(fd) {}
+  explicit constexpr TTextOutput(Platform::TFileHandle file) noexcept : file_(file) {}
 
   void Write(std::string_view text) noexcept;
   void Write(Int64 value) noexcept;
@@ -189,19 +190,19 @@ class TTextOutput {
     Writeln();
   }
   void Flush() noexcept;
-  // Whether the descriptor is a terminal; asked of the system on first use.
+  // Whether the file is a terminal; asked of the system on first use.
   bool IsTerminal() noexcept;
 
  private:
   enum class TMode : std::uint8_t { kUnknown, kTerminal, kBuffered };
 
-  int fd_;
+  Platform::TFileHandle file_;
   TMode mode_ = TMode::kUnknown;
   std::size_t used_ = 0;
   char buffer_[kBufferSize] = {};
 };
 
-// Standard output (file descriptor 1).
+// Standard output.
 extern TTextOutput Output;
 inline void Write(Int64 value) noexcept { Output.Write(value); }
 inline void Writeln() noexcept { Output.Writeln(); }

@@ -40,13 +40,13 @@ TEST(ConsoleTest, APipeGetsFullBuffersAndTheRestOnFlush) {
   Pipe p;
   TTextOutput out(p.fds[1]);
   EXPECT_FALSE(out.IsTerminal());
+  // the buffer holds 128 bytes: 127 stay, the 128th sends them all
   out.Writeln(12345);  // a line end does not write to a pipe
   EXPECT_EQ(ReadAvailable(p.fds[0]), "");
-  out.Write(std::string(TTextOutput::kBufferSize - 8, 'x'));  // one byte short of full
+  out.Write(std::string(120, 'x'));  // 127 bytes held
   EXPECT_EQ(ReadAvailable(p.fds[0]), "");
-  out.Write("yz");  // fills the buffer: 128 bytes go out, one stays
-  EXPECT_EQ(ReadAvailable(p.fds[0]),
-            "12345\r\n" + std::string(TTextOutput::kBufferSize - 8, 'x') + "y");
+  out.Write("yz");  // the 128th byte: 128 bytes go out, one stays
+  EXPECT_EQ(ReadAvailable(p.fds[0]), "12345\r\n" + std::string(120, 'x') + "y");
   out.Flush();
   EXPECT_EQ(ReadAvailable(p.fds[0]), "z");
   out.Flush();  // nothing held: nothing written

@@ -14,20 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.hpp"
+
 extern char** environ;
 
+namespace TestSupport {
+
 namespace {
-
-// Where the child's standard output goes.
-enum class TStdout { kPipe, kMergedWithStderr, kClosedPipe, kDevFull, kTerminal };
-
-struct TRun {
-  std::string out;
-  std::string err;
-  int exitCode = -1;
-  int signal = 0;
-};
-
 std::string ReadAll(int fd) {
   std::string text;
   char chunk[4096];
@@ -36,15 +29,17 @@ std::string ReadAll(int fd) {
   }
   return text;
 }
+}  // namespace
 
-TRun RunChild(const std::vector<std::string>& argv, TStdout mode = TStdout::kPipe) {
+TRun RunChild(const std::vector<std::string>& argv, TStdout mode) {
   int outPipe[2];
   int errPipe[2];
   EXPECT_EQ(pipe(outPipe), 0);
   EXPECT_EQ(pipe(errPipe), 0);
   int terminal = -1;  // the master side of a pseudo-terminal, for kTerminal
   int terminalSlave = -1;
-  if (mode == TStdout::kTerminal) {
+  const bool onTerminal = mode == TStdout::kTerminal || mode == TStdout::kTerminalMergedWithStderr;
+  if (onTerminal) {
     terminal = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(terminal, 0);
     grantpt(terminal);
@@ -71,12 +66,17 @@ TRun RunChild(const std::vector<std::string>& argv, TStdout mode = TStdout::kPip
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
       break;
     case TStdout::kTerminal:
+    case TStdout::kTerminalMergedWithStderr:
       posix_spawn_file_actions_adddup2(&actions, terminalSlave, STDOUT_FILENO);
       posix_spawn_file_actions_addclose(&actions, terminalSlave);
       posix_spawn_file_actions_addclose(&actions, terminal);
       break;
   }
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  if (mode == TStdout::kTerminalMergedWithStderr) {
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  }
   for (const int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
     posix_spawn_file_actions_addclose(&actions, fd);
   }
@@ -96,7 +96,7 @@ TRun RunChild(const std::vector<std::string>& argv, TStdout mode = TStdout::kPip
   if (spawned == 0) {
     // stderr is small, so reading stdout to its end first cannot deadlock
     // a terminal's master reads until the child is gone (then EIO)
-    if (mode == TStdout::kTerminal) run.out = ReadAll(terminal);
+    if (onTerminal) run.out = ReadAll(terminal);
     if (mode != TStdout::kClosedPipe) run.out += ReadAll(outPipe[0]);
     run.err = ReadAll(errPipe[0]);
     int status = 0;
@@ -109,6 +109,14 @@ TRun RunChild(const std::vector<std::string>& argv, TStdout mode = TStdout::kPip
   if (terminal >= 0) close(terminal);
   return run;
 }
+
+}  // namespace TestSupport
+
+namespace {
+
+using TestSupport::RunChild;
+using TestSupport::TRun;
+using TestSupport::TStdout;
 
 const std::regex kTwoLines("[0-9]+\r\n[0-9]+\r\n");
 

@@ -280,6 +280,10 @@ TEST_F(InvokeTest, RejectsWhatDoesNotFit) {
       {"count before receiver", [&] { foo.Invoke(static_cast<TObject*>(nullptr), {one}); }, true},
       {"arguments to a constructor", [&] { create.Invoke(System::ClassRef<TObject>, {one}); },
        true},
+      // the count comes first even when the receiver is of the wrong kind
+      {"class reference for a method, one argument",
+       [&] { foo.Invoke(System::ClassRef<CoolUnit::TCoolClass>, {one}); }, true},
+      {"instance for a constructor, one argument", [&] { create.Invoke(cool, {one}); }, true},
       {"instance of another class",
        [&] {
          foo.Invoke(stone, {one, one});

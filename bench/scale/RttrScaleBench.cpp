@@ -1,6 +1,7 @@
 // The scale benchmarks' lookups through RTTR, on the same generated classes under the same names.
-// RTTR has one registry per process that only grows: the sizes run smallest first, each
-// registering the classes it adds, and a size whose registry already holds more is skipped.
+// RTTR has one registry per process that only grows: the sizes are registered smallest first,
+// each registering the classes it adds. A size run after a larger one (in a shuffled order) runs
+// on the larger registry and says so: its "in_order" is 0, and the chart leaves it out.
 #include <benchmark/benchmark.h>
 
 #include <rttr/type>
@@ -34,10 +35,7 @@ bool RegisterClasses(std::size_t count) {
 
 void FindTypes(benchmark::State& state, bool hit) {
   const auto types = static_cast<std::size_t>(state.range(0));
-  if (!RegisterClasses(types)) {
-    state.SkipWithError("RTTR holds more classes than this size: run the sizes in order");
-    return;
-  }
+  const bool inOrder = RegisterClasses(types);
   std::vector<std::string> names;
   for (const std::size_t i : ScaleBench::Spread(types))
     names.push_back(hit ? ScaleBench::QualifiedTypeName(i) : ScaleBench::MissingTypeName(i));
@@ -56,6 +54,7 @@ void FindTypes(benchmark::State& state, bool hit) {
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
   state.counters["types"] = static_cast<double>(rttr::type::get_types().size());
   state.counters["heap_per_type"] = heapPerRegisteredType;
+  state.counters["in_order"] = inOrder ? 1 : 0;
 }
 
 // `type`.get_method(`name`), which must answer with a method declared by `owner` (invalid: none).

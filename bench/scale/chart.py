@@ -52,6 +52,8 @@ def fastest(report):
             continue
         if bench.get("run_type") == "aggregate" or bench.get("error_occurred"):
             continue
+        if bench.get("in_order") == 0:  # RTTR's registry held a larger size's classes
+            continue
         ns = bench["real_time"] * TO_NS[bench.get("time_unit", "ns")]
         family = found.setdefault(parts[0], {})
         size = int(parts[1])

@@ -1,4 +1,4 @@
-// Unchecked writes to file descriptors, shared by console output and the error report.
+// The buffered writer of the error report.
 #pragma once
 
 #include <cstddef>
@@ -6,25 +6,29 @@
 #include <span>
 #include <string_view>
 
+#include "platform/Platform.hpp"
+
 namespace System::detail {
 
-// Writes all of `data` unless the descriptor fails; retries interrupted and partial writes.
-// Returns false when a write failed, after which the rest is dropped.
-bool WriteAll(int fd, const char* data, std::size_t size) noexcept;
-
-// A fixed line buffer for the error report: no heap, so that it works when memory has run out.
-// Text past its capacity is cut off.
+// The error report's writer: a fixed buffer with no heap, so that it works when memory has run
+// out. Whatever is appended reaches `file` whole: a full buffer is written out and filled again,
+// so a text longer than the buffer goes out in pieces, in order. Writes are not checked.
 class TLineBuffer {
  public:
+  explicit TLineBuffer(Platform::TFileHandle file) noexcept : file_(file) {}
+  TLineBuffer(const TLineBuffer&) = delete;
+  TLineBuffer& operator=(const TLineBuffer&) = delete;
+
   void Append(std::string_view text) noexcept;
   void AppendHex8(std::uintptr_t value) noexcept;  // eight upper-case hexadecimal digits
   // `format` with each "%s" filled from `strings` in turn and "%p" with `address` (AppendHex8).
   void AppendFormat(std::string_view format, std::span<const std::string_view> strings,
                     std::uintptr_t address) noexcept;
-  void WriteTo(int fd) const noexcept { WriteAll(fd, data_, size_); }
-  std::string_view View() const noexcept { return {data_, size_}; }
+  // Writes out what the buffer holds. REQUIRES: called once the text is complete.
+  void Flush() noexcept;
 
  private:
+  Platform::TFileHandle file_;
   char data_[1024];
   std::size_t size_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "CoolUnit.hpp"
@@ -57,6 +58,12 @@ void Body() {
   if (Case == "unbox") TValue::From<Integer>(1).AsObject();
   if (Case == "dot") throw System::SysUtils::Exception("Ends with a full stop.");
   if (Case == "empty") throw System::SysUtils::Exception("");
+  if (Case == "long") {
+    // 5,000 digits, 0 to 9 over and over: a piece lost or out of order shows
+    std::string message(5000, '0');
+    for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<char>('0' + i % 10);
+    throw System::SysUtils::Exception(message);
+  }
   if (Case == "foreign") throw std::runtime_error("not the platform's");
   if (Case == "int") throw 42;
 }

@@ -1,0 +1,63 @@
+// The operating system as the run-time library sees it: one small interface per concern (the
+// clock, files and the standard streams, the module that holds an address, the process), each
+// with one implementation per operating system in a folder of its own (posix/, windows/), chosen
+// when the library is built. No other part of the library calls the operating system.
+//
+// Every function here is noexcept and reports failure by its result: the library's callers decide
+// what a failure means.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace System::Platform {
+
+// --- the clock ---
+
+// The current value of the high-resolution counter, a monotonic count of ticks. False where the
+// machine has no such counter.
+bool ReadCounter(std::int64_t& ticks) noexcept;
+// How many ticks the high-resolution counter makes in a second. False where there is no counter.
+bool CounterFrequency(std::int64_t& ticksPerSecond) noexcept;
+// Milliseconds since an unspecified start, counted by the system's tick count. Wraps around at
+// 2^32: the time between two readings is their difference as an unsigned 32-bit number.
+std::uint32_t TickCountMilliseconds() noexcept;
+
+// --- files and the standard streams ---
+
+// A file the library writes to: a file descriptor on POSIX systems, a handle on Windows.
+using TFileHandle = std::intptr_t;
+// The standard streams. Each stands for the stream's current file, resolved at every use; on
+// POSIX systems they are the descriptors themselves. No real handle has these values.
+inline constexpr TFileHandle kStandardOutput = 1;
+inline constexpr TFileHandle kStandardError = 2;
+
+// Writes all `size` bytes, exactly as given (no translation of line ends), retrying interrupted
+// and partial writes. False when a write failed; the rest is then dropped.
+bool WriteAll(TFileHandle file, const char* data, std::size_t size) noexcept;
+// Whether the file is a terminal, to which output goes a line at a time: on POSIX systems a
+// terminal device, on Windows any character device (the console, the null device).
+bool IsTerminal(TFileHandle file) noexcept;
+
+// --- modules ---
+
+// Where a code address lies: the file name (without its folder) of the executable or shared
+// library that holds it, as the file is named on disk whatever name the process was started
+// under, and the address as an offset from that module's base.
+struct TCodeLocation {
+  std::string_view FileName;  // points into the buffer given to LocateCode
+  std::uintptr_t Offset;
+};
+// Locates `address`. An address that no module holds, a null one included, is put down to the
+// program's own file at offset 0. A name longer than `buffer` is cut to fit.
+TCodeLocation LocateCode(const void* address, std::span<char> buffer) noexcept;
+
+// --- the process ---
+
+// Sets the process up for the library's rules, once, before any module's start-up step: a write
+// to a closed pipe fails instead of ending the process, and no failure opens a dialog.
+void PrepareProcess() noexcept;
+
+}  // namespace System::Platform

@@ -1,0 +1,78 @@
+// Modules on POSIX systems: the loaded objects that dl_iterate_phdr lists. The main program is
+// named by /proc/self/exe, a shared library by the real path of its file, so that the name is
+// the file's own and not the one the process was started under (argv[0], a symbolic link).
+#include <link.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Platform.hpp"
+
+namespace System::Platform {
+
+namespace {
+
+struct TSearch {
+  std::uintptr_t Address;
+  bool Found = false;
+  bool IsMainProgram = false;
+  std::uintptr_t Base = 0;
+  const char* Path = nullptr;
+};
+
+// Finds the object one of whose loaded segments holds the address. Its base is where the start
+// of its file is mapped, as dladdr reports it.
+int FindObject(dl_phdr_info* info, std::size_t /*size*/, void* data) noexcept {
+  auto& search = *static_cast<TSearch*>(data);
+  bool holds = false;
+  std::uintptr_t base = UINTPTR_MAX;
+  for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD) continue;
+    const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    if (search.Address >= start && search.Address - start < segment.p_memsz) holds = true;
+    base = std::min<std::uintptr_t>(base, start - segment.p_offset);
+  }
+  if (!holds) return 0;
+  search.Found = true;
+  // the first object listed is the main program, whose name the list leaves empty
+  search.IsMainProgram = info->dlpi_name == nullptr || info->dlpi_name[0] == '\0';
+  search.Base = base;
+  search.Path = info->dlpi_name;
+  return 1;
+}
+
+std::string_view BaseName(std::string_view path) noexcept {
+  if (const auto slash = path.rfind('/'); slash != std::string_view::npos) {
+    path.remove_prefix(slash + 1);
+  }
+  return path;
+}
+
+// The path of the program's own file into `buffer`; empty when the system does not tell.
+std::string_view ProgramPath(std::span<char> buffer) noexcept {
+  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  return n > 0 ? std::string_view(buffer.data(), static_cast<std::size_t>(n)) : std::string_view{};
+}
+
+}  // namespace
+
+TCodeLocation LocateCode(const void* address, std::span<char> buffer) noexcept {
+  TSearch search{reinterpret_cast<std::uintptr_t>(address)};
+  if (address != nullptr) dl_iterate_phdr(&FindObject, &search);
+  if (!search.Found || search.IsMainProgram) {
+    return {BaseName(ProgramPath(buffer)), search.Found ? search.Address - search.Base : 0};
+  }
+  char real[PATH_MAX];
+  std::string_view path = search.Path;
+  if (realpath(search.Path, real) != nullptr) path = real;
+  path = BaseName(path);
+  const std::size_t n = std::min(path.size(), buffer.size());
+  std::memcpy(buffer.data(), path.data(), n);
+  return {std::string_view(buffer.data(), n), search.Address - search.Base};
+}
+
+}  // namespace System::Platform
