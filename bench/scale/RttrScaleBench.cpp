@@ -103,12 +103,12 @@ const bool kRegistered = [] {
   if (GenScale::kRttrClasses > 10) sizes.push_back(GenScale::kRttrClasses);
   for (const std::size_t size : sizes) {
     const auto arg = static_cast<std::int64_t>(size);
-    benchmark::RegisterBenchmark("BM_Rttr_Scale_FindType",
-                                 [](benchmark::State& s) { FindTypes(s, true); })
-        ->Arg(arg);
-    benchmark::RegisterBenchmark("BM_Rttr_Scale_FindTypeMiss",
-                                 [](benchmark::State& s) { FindTypes(s, false); })
-        ->Arg(arg);
+    benchmark::RegisterBenchmark("BM_Rttr_Scale_FindType", [](benchmark::State& s) {
+      FindTypes(s, true);
+    })->Arg(arg);
+    benchmark::RegisterBenchmark("BM_Rttr_Scale_FindTypeMiss", [](benchmark::State& s) {
+      FindTypes(s, false);
+    })->Arg(arg);
   }
   benchmark::RegisterBenchmark("BM_Rttr_Scale_GetMethod", &BM_Rttr_Scale_GetMethod)
       ->Arg(1)

@@ -29,7 +29,8 @@ std::string QualifiedTypeName(std::size_t index) {
 
 std::string MissingTypeName(std::size_t index) {
   std::string name = QualifiedTypeName(index);
-  name[name.size() / 2] = static_cast<char>(name[name.size() / 2] ^ 0x20);  // the case of one letter
+  name[name.size() / 2] =
+      static_cast<char>(name[name.size() / 2] ^ 0x20);  // the case of one letter
   return name;
 }
 
@@ -70,8 +71,8 @@ std::vector<const TModuleInfo*> ModulesOf(std::size_t types) {
   const std::size_t rest = types - part * GenScale::kClassesPerPart;
   if (rest > 0) {
     const TModuleInfo& whole = *GenScale::kTypeParts[part];
-    auto [it, added] =
-        partial.try_emplace(types, TModuleInfo{whole.Name, nullptr, nullptr, whole.Types.first(rest)});
+    auto [it, added] = partial.try_emplace(
+        types, TModuleInfo{whole.Name, nullptr, nullptr, whole.Types.first(rest)});
     modules.push_back(&it->second);
   }
   return modules;
@@ -175,8 +176,7 @@ double HeapPerMethod(const TRttiType& type) {
   const System::PTypeInfo none[] = {&System::TObjectDefinition.Type};
   const double with = bytes(TModuleInfo{"", nullptr, nullptr, self});
   const double without = bytes(TModuleInfo{"", nullptr, nullptr, none});
-  return (with - without) /
-         static_cast<double>(type.AsInstance()->GetDeclaredMethods().size());
+  return (with - without) / static_cast<double>(type.AsInstance()->GetDeclaredMethods().size());
 }
 
 void BM_Scale_GetMethod(benchmark::State& state) {
@@ -222,9 +222,9 @@ void BM_Scale_FirstUse(benchmark::State& state) {
   if (count < types) state.SkipWithError("the index lacks types");
   state.counters["allocs"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-  state.counters["per_type"] = benchmark::Counter(
-      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
-                                      benchmark::Counter::kInvert);
+  state.counters["per_type"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
   ReportHeap(state, IndexOf(types), types);
 }
 BENCHMARK(BM_Scale_FirstUse)

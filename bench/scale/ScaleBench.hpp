@@ -28,7 +28,9 @@ inline std::string Format(const char* format, std::size_t a, std::size_t b = 0) 
 }
 
 // The generated class of `methods` methods, and its method `index` (its recorded name).
-inline std::string MethodsClassName(std::size_t methods) { return Format("TMethods%03zu", methods); }
+inline std::string MethodsClassName(std::size_t methods) {
+  return Format("TMethods%03zu", methods);
+}
 inline std::string MethodName(std::size_t index) {
   return index % 10 == 1 ? Format("HANDLEORDER%03zuREPLY", index - 1)
                          : Format("HandleOrder%03zuReply", index);
