@@ -239,7 +239,7 @@ class TBlockLayout {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     size_ = (size_ + alignof(T) - 1) / alignof(T) * alignof(T);
     const std::size_t offset = size_;
-    size_ += count * sizeof(T);
+    size_ += count * sizeof(T);  // NOLINT(bugprone-sizeof-expression): T may be a pointer
     return offset;
   }
   std::size_t Size() const noexcept { return size_; }
@@ -589,7 +589,8 @@ const std::vector<const TRttiType*>& TRttiPool::Types() const {
 
 std::size_t TRttiPool::HeapBytes() const noexcept {
   return sizeof(TRttiPool) + blockSize_ + methodSlotCount_ * sizeof(detail::TMethodSlot) +
-         byHandle_.capacity() * sizeof(TSlot) + sorted_.capacity() * sizeof(const TRttiType*);
+         byHandle_.capacity() * sizeof(TSlot) +
+         sorted_.capacity() * sizeof(sorted_[0]);  // NOLINT(bugprone-sizeof-expression)
 }
 
 const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type, std::string_view name,
