@@ -36,9 +36,7 @@ bool RegisterClasses(std::size_t count) {
 void FindTypes(benchmark::State& state, bool hit) {
   const auto types = static_cast<std::size_t>(state.range(0));
   const bool inOrder = RegisterClasses(types);
-  std::vector<std::string> names;
-  for (const std::size_t i : ScaleBench::Spread(types))
-    names.push_back(hit ? ScaleBench::QualifiedTypeName(i) : ScaleBench::MissingTypeName(i));
+  const std::vector<std::string> names = ScaleBench::LookupNames(types, hit);
   std::size_t found = 0;
   std::size_t next = 0;
   const std::size_t allocationsBefore = TestSupport::AllocationCount();
@@ -47,11 +45,7 @@ void FindTypes(benchmark::State& state, bool hit) {
     found += type.is_valid() ? 1U : 0U;
     next = next + 1 == names.size() ? 0 : next + 1;
   }
-  const std::size_t allocations = TestSupport::AllocationCount() - allocationsBefore;
-  if (found != (hit ? static_cast<std::size_t>(state.iterations()) : 0))
-    state.SkipWithError("a lookup answered wrongly");
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  ScaleBench::FinishLookups(state, hit, found, allocationsBefore);
   state.counters["types"] = static_cast<double>(rttr::type::get_types().size());
   state.counters["heap_per_type"] = heapPerRegisteredType;
   state.counters["in_order"] = inOrder ? 1 : 0;

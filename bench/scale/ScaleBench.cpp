@@ -34,11 +34,21 @@ std::string MissingTypeName(std::size_t index) {
   return name;
 }
 
-std::vector<std::size_t> Spread(std::size_t count) {
-  std::vector<std::size_t> picks;
-  const std::size_t n = std::min(count, kLookupNames);
-  for (std::size_t i = 0; i < n; ++i) picks.push_back(i * count / n);
-  return picks;
+std::vector<std::string> LookupNames(std::size_t types, bool hit) {
+  std::vector<std::string> names;
+  const std::size_t n = std::min(types, kLookupNames);
+  for (std::size_t i = 0; i < n; ++i)
+    names.push_back(hit ? QualifiedTypeName(i * types / n) : MissingTypeName(i * types / n));
+  return names;
+}
+
+void FinishLookups(benchmark::State& state, bool hit, std::size_t found,
+                   std::size_t allocationsBefore) {
+  const std::size_t allocations = TestSupport::AllocationCount() - allocationsBefore;
+  if (found != (hit ? static_cast<std::size_t>(state.iterations()) : 0))
+    state.SkipWithError("a lookup answered wrongly");
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 
 std::size_t HeapInUse() noexcept {
@@ -113,9 +123,7 @@ void ReportHeap(benchmark::State& state, const TSized& index, std::size_t types)
 void FindTypes(benchmark::State& state, bool hit) {
   const auto types = static_cast<std::size_t>(state.range(0));
   const TSized& index = IndexOf(types);
-  std::vector<std::string> names;
-  for (const std::size_t i : ScaleBench::Spread(types))
-    names.push_back(hit ? ScaleBench::QualifiedTypeName(i) : ScaleBench::MissingTypeName(i));
+  const std::vector<std::string> names = ScaleBench::LookupNames(types, hit);
   std::size_t found = 0;
   std::size_t next = 0;
   const std::size_t allocationsBefore = TestSupport::AllocationCount();
@@ -125,11 +133,7 @@ void FindTypes(benchmark::State& state, bool hit) {
     found += type != nullptr ? 1U : 0U;
     next = next + 1 == names.size() ? 0 : next + 1;
   }
-  const std::size_t allocations = TestSupport::AllocationCount() - allocationsBefore;
-  if (found != (hit ? static_cast<std::size_t>(state.iterations()) : 0))
-    state.SkipWithError("a lookup answered wrongly");
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  ScaleBench::FinishLookups(state, hit, found, allocationsBefore);
   ReportHeap(state, index, types);
 }
 

@@ -2,6 +2,8 @@
 // follow the generated programs' (see generate_units.py), and the heap counter.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -16,8 +18,14 @@ inline constexpr std::size_t kLookupNames = 16;
 std::string QualifiedTypeName(std::size_t index);
 // The same with one letter in the middle in the other case: on record nowhere.
 std::string MissingTypeName(std::size_t index);
-// Up to kLookupNames indexes spread evenly over 0 .. count - 1.
-std::vector<std::size_t> Spread(std::size_t count);
+// The names a FindType benchmark of `types` types cycles through: up to kLookupNames, spread
+// evenly over the generated classes; with `hit` false, each with one letter changed.
+std::vector<std::string> LookupNames(std::size_t types, bool hit);
+// Ends a benchmark whose every lookup was to find something (`hit`) or nothing: fails it unless
+// `found` lookups of its iterations found something as they should, and reports "allocs" since
+// `allocationsBefore`.
+void FinishLookups(benchmark::State& state, bool hit, std::size_t found,
+                   std::size_t allocationsBefore);
 // The bytes in use on the heap, as the allocator counts them (0 where it cannot tell).
 std::size_t HeapInUse() noexcept;
 

@@ -9,12 +9,13 @@ size of the program, this library beside RTTR.
 Four panels, each the fastest of the repetitions' times on a logarithmic axis against the size,
 one line per series.
 """
-import json
 import math
+import os
 import sys
 from xml.sax.saxutils import escape
 
-TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from chart import TO_NS, read_report  # noqa: E402  the suite's chart, one folder up
 OURS, RTTR = "#2b6cb0", "#d9822b"
 
 # (title, x label, [(benchmark family, series label, colour, dashed)], value)
@@ -135,13 +136,7 @@ def render(data, context):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: chart.py RESULTS.json OUT.svg")
-    with open(sys.argv[1], encoding="utf-8") as f:
-        report = json.load(f)
-    ctx = report.get("context", {})
-    context = (f"{ctx.get('host_name', '?')}: {ctx.get('num_cpus', '?')} CPUs at "
-               f"{ctx.get('mhz_per_cpu', '?')} MHz, {ctx.get('date', '')}")
+    report, context = read_report(sys.argv)
     data = fastest(report)
     if not data:
         sys.exit("no scale benchmarks in " + sys.argv[1])
