@@ -1,6 +1,6 @@
 #include "BenchUnit.hpp"
 
-#include "System.Rtti.hpp"
+#include "System.Rtti.Define.hpp"
 
 namespace BenchUnit {
 
@@ -15,26 +15,19 @@ Integer TBenchClass::Eight(Integer a, Integer b, Integer c, Integer d, Integer e
 Int64 TBenchClass::Wide(Int64 a, Int64 b) { return a + b; }
 Integer TBenchClass::Same(TBenchClass* other) { return other == this ? 1 : 0; }
 
-namespace {
 using System::Rtti::Method;
-constexpr std::string_view kA[] = {"A"};
-constexpr std::string_view kAB[] = {"A", "B"};
-constexpr std::string_view kAD[] = {"A", "B", "C", "D"};
-constexpr std::string_view kAH[] = {"A", "B", "C", "D", "E", "F", "G", "H"};
-constexpr std::string_view kOther[] = {"Other"};
 
-constinit const System::TypInfo::TMethodRecord kMethods[] = {
-    Method<&TBenchClass::Zero>("Zero"),         Method<&TBenchClass::One>("One", kA),
-    Method<&TBenchClass::Two>("Two", kAB),      Method<&TBenchClass::Four>("Four", kAD),
-    Method<&TBenchClass::Eight>("Eight", kAH),  Method<&TBenchClass::Wide>("Wide", kAB),
-    Method<&TBenchClass::Same>("Same", kOther),
+RTL_DEFINE_CLASS(TBenchClass, System::TObject, "BenchUnit") = {
+    Method<&TBenchClass::Zero>("Zero"),
+    Method<&TBenchClass::One>("One", "A"),
+    Method<&TBenchClass::Two>("Two", "A, B"),
+    Method<&TBenchClass::Four>("Four", "A, B, C, D"),
+    Method<&TBenchClass::Eight>("Eight", "A, B, C, D, E, F, G, H"),
+    Method<&TBenchClass::Wide>("Wide", "A, B"),
+    Method<&TBenchClass::Same>("Same", "Other"),
 };
-constexpr System::PTypeInfo kTypes[] = {&TBenchClassDefinition.Type};
-}  // namespace
 
-constinit const System::TClassDefinition TBenchClassDefinition =
-    System::Rtti::DefineClass<TBenchClass, System::TObject>(TBenchClassDefinition, "BenchUnit",
-                                                            "TBenchClass", kMethods);
-constinit const System::TModuleInfo Module{"BenchUnit", nullptr, nullptr, kTypes};
+constinit const System::TModuleInfo Module{"BenchUnit", nullptr, nullptr,
+                                           System::Rtti::TypesOf<TBenchClass>};
 
 }  // namespace BenchUnit

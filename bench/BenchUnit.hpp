@@ -10,6 +10,8 @@ using System::Int64;
 using System::Integer;
 
 class TBenchClass : public System::TObject {
+  RTL_CLASS(TBenchClass);
+
  public:
   Integer Zero();
   Integer One(Integer a);
@@ -22,12 +24,6 @@ class TBenchClass : public System::TObject {
   Integer Same(TBenchClass* other);
 };
 
-extern const System::TClassDefinition TBenchClassDefinition;
 extern const System::TModuleInfo Module;
 
 }  // namespace BenchUnit
-
-template <>
-struct System::TClassTraits<BenchUnit::TBenchClass> {
-  static constexpr const TClassDefinition& Definition = BenchUnit::TBenchClassDefinition;
-};

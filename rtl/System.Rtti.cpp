@@ -6,6 +6,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "System.Rtti.Define.hpp"
 #include "detail/Check.hpp"
 #include "detail/RttiPool.hpp"
 #include "detail/SysConst.hpp"
@@ -13,8 +14,26 @@
 namespace System::Rtti {
 
 namespace detail {
-[[gnu::noinline]] void RaiseTypeNotFound() { throw ENotFound(SysConst::STypeNotFound); }
-[[gnu::noinline]] void RaiseMethodNotFound() { throw ENotFound(SysConst::SMethodNotFound); }
+[[gnu::noinline]] void RaiseNotFound(bool method, std::string_view name, std::string_view scope) {
+  if (name.empty() && scope.empty()) {
+    throw ENotFound(method ? SysConst::SMethodNotFound : SysConst::STypeNotFound, name);
+  }
+  // the format's "%s" filled in turn with the name and the class
+  const std::string_view format =
+      method ? SysConst::SMethodNamedNotFound : SysConst::STypeNamedNotFound;
+  const std::string_view fills[] = {name, scope};
+  std::string message;
+  std::size_t fill = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format.compare(i, 2, "%s") == 0 && fill < std::size(fills)) {
+      message.append(fills[fill++]);
+      ++i;
+    } else {
+      message.push_back(format[i]);
+    }
+  }
+  throw ENotFound(message, name);
+}
 }  // namespace detail
 
 namespace {
@@ -82,9 +101,11 @@ bool TValue::TryCast(PTypeInfo target, TValue& out) const noexcept {
   return true;
 }
 
+void TValue::RaiseUnboxed(PTypeInfo expected) const { SysUtils::RaiseInvalidCast(expected, type_); }
+
 TValue TValue::Cast(PTypeInfo target) const {
   TValue out;
-  if (!TryCast(target, out)) SysUtils::RaiseInvalidCast();
+  if (!TryCast(target, out)) SysUtils::RaiseInvalidCast(target, type_);
   return out;
 }
 
@@ -346,9 +367,9 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
       pending.push_back(cls->TypeInfo);
       continue;
     }
-    if (isClass) methodCount_ += cls->MethodCount;
+    if (isClass) methodCount_ += TypInfo::MethodsOf(*cls).size();
     if (cls->Parent != nullptr) pending.push_back(cls->Parent->TypeInfo);
-    for (const TMethodRecord& method : std::span(cls->Methods, cls->MethodCount)) {
+    for (const TMethodRecord& method : TypInfo::MethodsOf(*cls)) {
       if (isClass) paramCount += method.ParamCount;
       pending.push_back(method.ResultType);
       pending.insert(pending.end(), method.ParamTypes, method.ParamTypes + method.ParamCount);
@@ -424,13 +445,15 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
     const TClass cls = type->ClassType;
     if (cls->Parent != nullptr)
       instanceType->base_ = classes + ordinals[indexOf(cls->Parent->TypeInfo)];
-    instanceType->methods_ = std::span<const TRttiMethod>(nextMethod, cls->MethodCount);
+    instanceType->methods_ =
+        std::span<const TRttiMethod>(nextMethod, TypInfo::MethodsOf(*cls).size());
     instanceType->allMethods_ = allMethods;
-    for (const TMethodRecord& method : std::span(cls->Methods, cls->MethodCount)) {
+    for (const TMethodRecord& method : TypInfo::MethodsOf(*cls)) {
       TRttiParameter* const params = nextParam;
+      std::string_view names = method.ParamNames;
       for (std::size_t p = 0; p < method.ParamCount; ++p) {
         new (nextParam++)
-            TRttiParameter(TRttiKey(), method.ParamNames[p], typeOf(method.ParamTypes[p]));
+            TRttiParameter(TRttiKey(), detail::TakeParamName(names), typeOf(method.ParamTypes[p]));
       }
       const TRttiType* result = method.ResultType != nullptr ? typeOf(method.ResultType) : nullptr;
       methodTags[static_cast<std::size_t>(nextMethod - allMethods)] =
@@ -617,14 +640,16 @@ std::size_t TRttiPool::MethodProbes(const TRttiType& type, std::string_view name
 TRttiInstanceType::~TRttiInstanceType() = default;
 
 const TRttiInstanceType* TRttiType::AsInstance() const {
-  if (!IsInstance()) SysUtils::RaiseInvalidCast();
+  if (!IsInstance()) SysUtils::RaiseInvalidCast(TObject::ClassDefinition.Class.TypeInfo, Handle());
   return static_cast<const TRttiInstanceType*>(this);
 }
 
 TLookup<const TRttiMethod> TRttiType::GetMethod(std::string_view name) const noexcept {
-  if (!IsInstance()) return {};
+  if (!IsInstance()) return TLookup<const TRttiMethod>::NotFound(name, QualifiedName());
   std::size_t probes = 0;
-  return TRttiPool::LookUpMethod(static_cast<const TRttiInstanceType&>(*this), name, probes);
+  const TRttiMethod* method =
+      TRttiPool::LookUpMethod(static_cast<const TRttiInstanceType&>(*this), name, probes);
+  return method != nullptr ? method : TLookup<const TRttiMethod>::NotFound(name, QualifiedName());
 }
 
 std::vector<const TRttiMethod*> TRttiType::GetMethods() const {
@@ -654,6 +679,7 @@ TRttiMethod::TRttiMethod(TRttiKey /*key*/, const TMethodRecord& record,
   site_.ParamTypes = record.ParamTypes;
   site_.Owner = parent.MetaclassType();
   site_.Entry = record.EraseCode(record.Code);
+  site_.Record = &record;
 }
 
 TValue TRttiMethod::Invoke(const TValue& receiver, std::span<const TValue> args) const {
@@ -663,30 +689,45 @@ TValue TRttiMethod::Invoke(const TValue& receiver, std::span<const TValue> args)
     case TTypeKind::tkClassRef:
       return Invoke(receiver.AsClass(), args);
     default:
-      return detail::RejectReceiver({}, args, site_);
+      if (args.size() != site_.ParamCount) detail::RaiseParameterCountMismatch(site_, args.size());
+      detail::RaiseInvalidReceiver(site_, receiver.TypeInfo());
   }
 }
 
 namespace detail {
 
-[[gnu::noinline]] void RaiseParameterCountMismatch() {
-  throw EInvocationError(SysConst::SParameterCountMismatch);
+[[gnu::noinline]] void RaiseParameterCountMismatch(const TCallSite& site, std::size_t given) {
+  throw EInvocationError(SysConst::SParameterCountMismatch, site.Record->Name, site.ParamCount,
+                         given);
 }
 
-void CheckReceiver(TClass cls, TClass owner) {
-  if (!Fits(cls, owner)) SysUtils::RaiseInvalidCast();
+[[gnu::noinline]] void RaiseInvalidReceiver(const TCallSite& site, PTypeInfo actual) {
+  throw EInvalidCast(SysConst::SInvalidCast, site.Owner->TypeInfo, actual, site.Record->Name);
+}
+
+void CheckReceiver(TClass cls, const TCallSite& site) {
+  if (!Fits(cls, site.Owner)) RaiseInvalidReceiver(site, cls != nullptr ? cls->TypeInfo : nullptr);
 }
 
 void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValue* out) {
   for (std::size_t i = 0; i < site.ParamCount; ++i) {
-    if (!args[i].TryCast(site.ParamTypes[i], out[i])) SysUtils::RaiseInvalidCast();
+    if (!args[i].TryCast(site.ParamTypes[i], out[i])) [[unlikely]] {
+      throw EInvalidCast(SysConst::SInvalidCast, site.ParamTypes[i], args[i].TypeInfo(),
+                         site.Record->Name, static_cast<int>(i));
+    }
   }
 }
 
-TValue RejectReceiver(TypInfo::TInvokeSelf /*self*/, std::span<const TValue> args,
+TValue RejectReceiver(TypInfo::TInvokeSelf self, std::span<const TValue> args,
                       const TCallSite& site) {
-  if (args.size() != site.ParamCount) RaiseParameterCountMismatch();
-  SysUtils::RaiseInvalidCast();
+  if (args.size() != site.ParamCount) RaiseParameterCountMismatch(site, args.size());
+  // a constructor is given an instance where it wants a class reference; a method the reverse
+  if (site.Record->Kind != TypInfo::TMethodKind::mkConstructor) {
+    RaiseInvalidReceiver(site, &TypInfo::TClassType);
+  }
+  throw EInvalidCast(SysConst::SInvalidCast, &TypInfo::TClassType,
+                     self.Instance != nullptr ? self.Instance->ClassInfo() : nullptr,
+                     site.Record->Name);
 }
 
 }  // namespace detail
@@ -694,11 +735,16 @@ TValue RejectReceiver(TypInfo::TInvokeSelf /*self*/, std::span<const TValue> arg
 // --- the context ---
 
 TLookup<const TRttiType> TRttiContext::FindType(std::string_view qualifiedName) const {
-  return TRttiPool::Instance().Find(qualifiedName);
+  const TRttiType* type = TRttiPool::Instance().Find(qualifiedName);
+  return type != nullptr ? type : TLookup<const TRttiType>::NotFound(qualifiedName);
 }
 
 TLookup<const TRttiType> TRttiContext::GetType(PTypeInfo handle) const {
-  return TRttiPool::Instance().Get(handle);
+  const TRttiType* type = TRttiPool::Instance().Get(handle);
+  if (type != nullptr || handle == nullptr) return type;
+  std::string name;
+  name.append(handle->UnitName).append(".").append(handle->Name);
+  return TLookup<const TRttiType>::NotFound(name);
 }
 
 std::vector<const TRttiType*> TRttiContext::GetTypes() const {
@@ -708,3 +754,22 @@ std::vector<const TRttiType*> TRttiContext::GetTypes() const {
 constinit const TModuleInfo Module{"System.Rtti", nullptr, nullptr, {}};
 
 }  // namespace System::Rtti
+
+// --- the records of TObject ---
+
+namespace System {
+
+// The code of TObject's methods on record.
+namespace TObjectCode {
+TObject* Create(TClass classRef) { return classRef->Create(); }
+TClass ClassType(TObject* self) { return self->ClassType(); }
+Boolean InheritsFrom(TObject* self, TClass ancestor) { return self->InheritsFrom(ancestor); }
+}  // namespace TObjectCode
+
+RTL_DEFINE_CLASS(TObject, void, "System") = {
+    Rtti::Constructor<&TObjectCode::Create>("Create"),
+    Rtti::MethodFunction<&TObjectCode::ClassType>("ClassType"),
+    Rtti::MethodFunction<&TObjectCode::InheritsFrom>("InheritsFrom", "AClass"),
+};
+
+}  // namespace System

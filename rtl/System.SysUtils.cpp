@@ -15,7 +15,9 @@ namespace System::SysUtils {
 [[gnu::noinline]] Exception::Exception(std::string_view message)
     : message_(message), address_(__builtin_return_address(0)) {}
 
-[[gnu::noinline]] void RaiseInvalidCast() { throw EInvalidCast(SysConst::SInvalidCast); }
+[[gnu::noinline]] void RaiseInvalidCast(PTypeInfo expected, PTypeInfo actual) {
+  throw EInvalidCast(SysConst::SInvalidCast, expected, actual);
+}
 
 std::string ExceptionClassName(const std::type_info& type, bool platformError) {
   int status = 0;

@@ -26,14 +26,53 @@ class Exception : public std::exception {
   const void* address_;
 };
 
-// A value or an instance does not fit the type that it is used as.
+// A value or an instance does not fit the type that it is used as. Raised by the library, the
+// error says what did not fit: the type wanted, the type found and, when a call failed, the
+// method and the argument. The message is the platform's "Invalid class typecast" whatever it
+// carries.
 class EInvalidCast : public Exception {
  public:
+  // The ArgumentIndex of a receiver that did not fit, and of an error outside any call.
+  static constexpr int kNoArgument = -1;
+
   using Exception::Exception;
+  EInvalidCast(std::string_view message, PTypeInfo expected, PTypeInfo actual,
+               std::string_view methodName = {}, int argumentIndex = kNoArgument)
+      : Exception(message),
+        expected_(expected),
+        actual_(actual),
+        methodName_(methodName),
+        argumentIndex_(argumentIndex) {}
+
+  // The method whose call failed; empty for an error outside any call (unboxing, a cast).
+  std::string_view MethodName() const noexcept { return methodName_; }
+  // The zero-based position of the argument that did not fit; kNoArgument when it was the
+  // receiver (MethodName not empty) or when no call was made.
+  int ArgumentIndex() const noexcept { return argumentIndex_; }
+  // The type wanted: the parameter's, the method's class for a receiver, the type unboxed as;
+  // nullptr for none.
+  PTypeInfo ExpectedType() const noexcept { return expected_; }
+  // The type found: the argument's, the receiver's class, the type the value holds; nullptr for
+  // nil, an empty TValue or an instance that has no class.
+  PTypeInfo ActualType() const noexcept { return actual_; }
+  // Their names, empty for nullptr.
+  std::string_view ExpectedTypeName() const noexcept { return NameOf(expected_); }
+  std::string_view ActualTypeName() const noexcept { return NameOf(actual_); }
+
+ private:
+  static std::string_view NameOf(PTypeInfo type) noexcept {
+    return type != nullptr ? type->Name : std::string_view();
+  }
+
+  PTypeInfo expected_ = nullptr;
+  PTypeInfo actual_ = nullptr;
+  std::string_view methodName_;
+  int argumentIndex_ = kNoArgument;
 };
 
-// Raises EInvalidCast with the platform's "Invalid class typecast" message.
-[[noreturn]] void RaiseInvalidCast();
+// Raises EInvalidCast with the platform's "Invalid class typecast" message: a value of type
+// `actual` (nullptr: none) used as `expected`.
+[[noreturn, gnu::cold]] void RaiseInvalidCast(PTypeInfo expected, PTypeInfo actual);
 
 // Writes the report of the error being handled to standard error, after writing out any buffered
 // standard output, and sets System::ExitCode to 1. REQUIRES: called inside a catch handler.

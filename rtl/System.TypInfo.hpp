@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "System.hpp"
 
@@ -48,12 +49,18 @@ struct TMethodRecord {
   TMemberVisibility Visibility;
   std::uint8_t ParamCount;
   const PTypeInfo* ParamTypes;
-  const std::string_view* ParamNames;
-  PTypeInfo ResultType;  // nullptr for a procedure
-  const void* Code;      // the address of the entry pointer, typed as the signature says
+  std::string_view ParamNames;  // the parameters' names, separated by commas: "A, B"
+  PTypeInfo ResultType;         // nullptr for a procedure
+  const void* Code;             // the address of the entry pointer, typed as the signature says
   TInvoker Invoker;
   CodePointer (*EraseCode)(const void* code) noexcept;  // the entry with its type erased
 };
+
+// The own method records of a class, in recorded order.
+inline std::span<const TMethodRecord> MethodsOf(const TClassRecord& cls) noexcept {
+  if (cls.MethodList != nullptr) return {cls.MethodList->begin(), cls.MethodList->size()};
+  return {cls.Methods, cls.MethodCount};
+}
 
 // The built-in types' records, declared by System. TypeInfo<T>() maps a C++ type onto them.
 extern const TTypeInfo IntegerType;
@@ -63,7 +70,13 @@ extern const TTypeInfo DoubleType;
 extern const TTypeInfo TClassType;  // "class of TObject"
 
 template <class T>
-struct TTypeOf;  // undefined: T cannot be put on record
+struct TTypeOf {
+  static_assert(!std::is_pointer_v<T>,
+                "a class is not on record: it needs RTL_CLASS in its body and RTL_DEFINE_CLASS");
+  static_assert(std::is_pointer_v<T>,
+                "the type cannot be put on record: use Integer, Int64, Boolean, Double, TClass or "
+                "a pointer to a class on record");
+};
 template <>
 struct TTypeOf<Integer> {
   static constexpr PTypeInfo Value = &IntegerType;
@@ -86,7 +99,7 @@ struct TTypeOf<TClass> {
 };
 template <OnRecord T>
 struct TTypeOf<T*> {
-  static constexpr PTypeInfo Value = &TClassTraits<T>::Definition.Type;
+  static constexpr PTypeInfo Value = &T::ClassDefinition.Type;
 };
 
 // The type record of T: one of the built-in types, or a pointer to a class on record.

@@ -107,7 +107,7 @@ void Finalize() { Output.Flush(); }
 
 constexpr PTypeInfo kTypes[] = {&TypInfo::IntegerType, &TypInfo::Int64Type,
                                 &TypInfo::BooleanType, &TypInfo::DoubleType,
-                                &TypInfo::TClassType,  &TObjectDefinition.Type};
+                                &TypInfo::TClassType,  &TObject::ClassDefinition.Type};
 
 }  // namespace
 

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/Platform.hpp"
 
@@ -50,15 +52,20 @@ struct TTypeInfo {
 using PTypeInfo = const TTypeInfo*;
 
 // What a class reference knows of its class. Constant data, one record per class, defined next to
-// the class's type record (see System.Rtti.hpp, DefineClass).
+// the class's type record (see RTL_DEFINE_CLASS in System.Rtti.Define.hpp).
 struct TClassRecord {
   PTypeInfo TypeInfo;        // the class's type record
   TClass Parent;             // nullptr for TObject only
   std::size_t InstanceSize;  // sizeof the class
   TObject* (*NewInstanceFn)();
   void (*FreeInstanceFn)(TObject*) noexcept;
-  const TypInfo::TMethodRecord* Methods;  // the class's own method records, in recorded order
+  // The class's own method records, in recorded order (TypInfo::MethodsOf reads them): the list
+  // that MethodList names, for a class put on record with RTL_DEFINE_CLASS (its ClassMethods,
+  // which is defined after the record, so that it can be written last); otherwise MethodCount
+  // records at Methods.
+  const TypInfo::TMethodRecord* Methods;
   std::size_t MethodCount;
+  const std::initializer_list<TypInfo::TMethodRecord>* MethodList = nullptr;
 
   PTypeInfo ClassInfo() const noexcept { return TypeInfo; }
   TClass ClassParent() const noexcept { return Parent; }
@@ -76,11 +83,36 @@ struct TClassRecord {
   TObject* Create() const;
 };
 
+struct TClassDefinition;
+
+// Declares a class's records inside the class. Write it first in the body of every class that
+// is put on record:
+//   class TFoo : public System::TObject {
+//     RTL_CLASS(TFoo);
+//    public:
+//     ...
+//   };
+// and define the records in the class's source with RTL_DEFINE_CLASS (System.Rtti.Define.hpp).
+// It declares two public constants, the class's record `ClassDefinition` and its method records
+// `ClassMethods`, and the public alias `TRecordedClass`, which names the class: a descendant
+// without an RTL_CLASS of its own would inherit all three from its parent, and the alias tells
+// it apart (see OnRecord). The access that follows it is private, as at the start of a class.
+#define RTL_CLASS(Class)                                                               \
+ public:                                                                               \
+  using TRecordedClass = Class;                                                        \
+  static const ::System::TClassDefinition ClassDefinition;                             \
+  static const ::std::initializer_list<::System::TypInfo::TMethodRecord> ClassMethods; \
+                                                                                       \
+ private:                                                                              \
+  static_assert(true, "RTL_CLASS ends with a semicolon")
+
 // The root class. Every instance knows its class, which is set when the instance is built through
 // its class reference (TClassRecord::Create, New<T>). An instance built by plain C++ construction
 // has no class: Invoke rejects it as a receiver, and it fits no parameter but one of its own
 // static class.
 class TObject {
+  RTL_CLASS(TObject);
+
  public:
   TClass ClassType() const noexcept { return class_; }
   PTypeInfo ClassInfo() const noexcept { return class_ != nullptr ? class_->TypeInfo : nullptr; }
@@ -98,34 +130,20 @@ class TObject {
 };
 
 // A class's type record and class record, defined together as one constant so that each can
-// name the other (see System::Rtti::DefineClass).
+// name the other: the class's `ClassDefinition` (see RTL_CLASS).
 struct TClassDefinition {
   TTypeInfo Type;
   TClassRecord Class;
 };
 
-// Names the definition of class T. Each class that is put on record specialises this next to
-// its declaration:
-//   template <> struct System::TClassTraits<MyUnit::TFoo> {
-//     static constexpr const System::TClassDefinition& Definition = MyUnit::TFooDefinition;
-//   };
+// T is on record: it declares its own record with RTL_CLASS (a descendant that does not is not
+// on record, though it inherits its parent's `ClassDefinition`).
 template <class T>
-struct TClassTraits {};
-
-template <class T>
-concept OnRecord = requires {
-  TClassTraits<T>::Definition;
-};
+concept OnRecord = std::is_same_v<typename T::TRecordedClass, T>;
 
 // The class reference of T.
 template <OnRecord T>
-inline constexpr TClass ClassRef = &TClassTraits<T>::Definition.Class;
-
-extern const TClassDefinition TObjectDefinition;
-template <>
-struct TClassTraits<TObject> {
-  static constexpr const TClassDefinition& Definition = TObjectDefinition;
-};
+inline constexpr TClass ClassRef = &T::ClassDefinition.Class;
 
 // Builds an instance of T through its class reference, so that it knows its class.
 template <OnRecord T>

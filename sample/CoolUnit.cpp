@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "System.Rtti.hpp"
+#include "System.Rtti.Define.hpp"
 
 namespace CoolUnit {
 
@@ -13,26 +13,18 @@ Integer TCoolClass::Foo(Integer A, Integer B) {
   return static_cast<Integer>(static_cast<std::uint32_t>(A) + static_cast<std::uint32_t>(B));
 }
 
-namespace {
-
-constexpr std::string_view kFooParams[] = {"A", "B"};
-constinit const System::TypInfo::TMethodRecord kTCoolClassMethods[] = {
-    System::Rtti::Method<&TCoolClass::Foo>("Foo", kFooParams),
+RTL_DEFINE_CLASS(TCoolClass, System::TObject, "CoolUnit") = {
+    System::Rtti::Method<&TCoolClass::Foo>("Foo", "A, B"),
 };
 
-constexpr System::PTypeInfo kTypes[] = {&TCoolClassDefinition.Type};
-
+namespace {
 void Initialize() {
   // the one direct reference to the class: its type record, read through ClassInfo
   [[maybe_unused]] volatile System::PTypeInfo info = System::ClassRef<TCoolClass>->ClassInfo();
 }
-
 }  // namespace
 
-constinit const System::TClassDefinition TCoolClassDefinition =
-    System::Rtti::DefineClass<TCoolClass, System::TObject>(TCoolClassDefinition, "CoolUnit",
-                                                           "TCoolClass", kTCoolClassMethods);
-
-constinit const System::TModuleInfo Module{"CoolUnit", &Initialize, nullptr, kTypes};
+constinit const System::TModuleInfo Module{"CoolUnit", &Initialize, nullptr,
+                                           System::Rtti::TypesOf<TCoolClass>};
 
 }  // namespace CoolUnit

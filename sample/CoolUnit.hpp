@@ -6,20 +6,14 @@
 namespace CoolUnit {
 
 class TCoolClass : public System::TObject {
+  RTL_CLASS(TCoolClass);
+
  public:
   // A + B in 32-bit two's complement: wraps on overflow, never fails.
   System::Integer Foo(System::Integer A, System::Integer B);
 };
 
-// The type record and class record of TCoolClass.
-extern const System::TClassDefinition TCoolClassDefinition;
-
 // The module record of CoolUnit.
 extern const System::TModuleInfo Module;
 
 }  // namespace CoolUnit
-
-template <>
-struct System::TClassTraits<CoolUnit::TCoolClass> {
-  static constexpr const TClassDefinition& Definition = CoolUnit::TCoolClassDefinition;
-};

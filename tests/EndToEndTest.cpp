@@ -159,11 +159,13 @@ TEST(ErrorReportTest, ReportsAnEscapedErrorAfterTheBufferedOutput) {
        "Exception EInvocationError in module @M@ at [0-9A-F]{8}\\.\r\n"
        "Parameter count mismatch\\.\r\n\r\n",
        true},
-      {"type", "Exception ENotFound in module @M@ at [0-9A-F]{8}\\.\r\nType not found\\.\r\n\r\n",
+      {"type",
+       "Exception ENotFound in module @M@ at [0-9A-F]{8}\\.\r\n"
+       "Type \"CoolUnit\\.TNoSuchClass\" not found\\.\r\n\r\n",
        true},
       {"method",
        "Exception ENotFound in module @M@ at [0-9A-F]{8}\\.\r\n"
-       "Method not found\\.\r\n\r\n",
+       "Method \"Bar\" not found in CoolUnit\\.TCoolClass\\.\r\n\r\n",
        true},
       {"unbox",
        "Exception EInvalidCast in module @M@ at [0-9A-F]{8}\\.\r\n"
@@ -211,14 +213,23 @@ TEST(ErrorReportTest, StartUpRunsInOrderAndShutDownInReverse) {
   EXPECT_EQ(early.exitCode, 1);
 }
 
+// The valgrind that the call-count tests run under, or nullptr with the reason it cannot run.
 #if defined(VALGRIND_PATH)
+constexpr const char* kValgrind = VALGRIND_PATH;
+constexpr const char* kNoValgrind = "";
+#else
+constexpr const char* kValgrind = nullptr;
+constexpr const char* kNoValgrind = VALGRIND_MISSING;
+#endif
+
 // Under callgrind, count the calls of Foo's code entry: both series go through it.
 TEST(InvokeBenchTest, EachSeriesCallsTheEntryAMillionTimes) {
+  if (kValgrind == nullptr) GTEST_SKIP() << kNoValgrind;
   char dir[] = "/tmp/invokebench-callgrind-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string outFile = std::string(dir) + "/callgrind.out";
   const TRun run =
-      RunChild({VALGRIND_PATH, "--tool=callgrind", "--compress-strings=no", "--compress-pos=no",
+      RunChild({kValgrind, "--tool=callgrind", "--compress-strings=no", "--compress-pos=no",
                 "--callgrind-out-file=" + outFile, INVOKEBENCH_PATH});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(std::regex_match(run.out, kTwoLines)) << run.out;
@@ -242,8 +253,8 @@ TEST(InvokeBenchTest, EachSeriesCallsTheEntryAMillionTimes) {
 // Under memcheck, count the heap blocks of a whole run: a few for the index of types, none per
 // call (2,000,000 calls would show as millions).
 TEST(InvokeBenchTest, AWholeRunAllocatesAFewBlocks) {
-  const TRun run =
-      RunChild({VALGRIND_PATH, "--tool=memcheck", "--leak-check=no", INVOKEBENCH_PATH});
+  if (kValgrind == nullptr) GTEST_SKIP() << kNoValgrind;
+  const TRun run = RunChild({kValgrind, "--tool=memcheck", "--leak-check=no", INVOKEBENCH_PATH});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(std::regex_match(run.out, kTwoLines)) << run.out;
   std::smatch usage;
@@ -253,6 +264,5 @@ TEST(InvokeBenchTest, AWholeRunAllocatesAFewBlocks) {
   std::erase(count, ',');
   EXPECT_LT(std::stoll(count), 100) << usage[0];
 }
-#endif
 
 }  // namespace

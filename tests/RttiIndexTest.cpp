@@ -261,7 +261,7 @@ TEST(IndexTest, EveryTypeOfAnIndexIsFoundByNameAndHandle) {
   EXPECT_EQ(order->GetMethod("speak")->Parent(), order);
   EXPECT_EQ(order->GetMethod("fetch")->Parent()->Name(), "TDog");
   EXPECT_EQ(order->AsInstance()->BaseType()->QualifiedName(), "TestUnit.TDog");
-  EXPECT_EQ(pool.Get(&TestUnit::TStoneDefinition.Type), nullptr);  // not reached
+  EXPECT_EQ(pool.Get(&TestUnit::TStone::ClassDefinition.Type), nullptr);  // not reached
 }
 
 }  // namespace

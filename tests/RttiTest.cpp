@@ -166,13 +166,54 @@ TEST(GetMethodTest, TObjectRecordsStartWithCreate) {
   EXPECT_TRUE(create->GetParameters().empty());
 }
 
-TEST(LookupTest, UsingAMissingRecordRaisesNotFound) {
+// A type record that no module lists.
+constinit const System::TTypeInfo kUnlisted{System::TTypeKind::tkInteger, "TUnlisted", "Nowhere",
+                                            nullptr};
+
+// Using a lookup that found nothing raises ENotFound, which names what was looked up.
+TEST(LookupTest, UsingAMissingRecordRaisesNotFoundNamingIt) {
   const TRttiContext context = TRttiContext::Create();
-  EXPECT_EQ(MessageOf<ENotFound>([&] { context.FindType("CoolUnit.TNoSuchClass")->AsInstance(); }),
-            "Type not found");
-  const auto missing = TypeNamed("CoolUnit.TCoolClass")->GetMethod("Bar");
-  EXPECT_EQ(missing.Get(), nullptr);
-  EXPECT_EQ(MessageOf<ENotFound>([&] { missing->Invoke(TClass{}, {}); }), "Method not found");
+  struct Case {
+    const char* name;
+    std::function<System::Rtti::TLookup<const System::Rtti::TRttiType>()> type;
+    std::function<System::Rtti::TLookup<const TRttiMethod>()> method;
+    std::string message;
+    std::string lookedUp;
+  };
+  const Case cases[] = {
+      {"type", [&] { return context.FindType("CoolUnit.TNoSuchClass"); }, nullptr,
+       "Type \"CoolUnit.TNoSuchClass\" not found", "CoolUnit.TNoSuchClass"},
+      // the name outlives the text it was looked up with
+      {"type named by a temporary", [&] { return context.FindType(std::string(40, 'x')); }, nullptr,
+       "Type \"" + std::string(40, 'x') + "\" not found", std::string(40, 'x')},
+      {"type record not on record", [&] { return context.GetType(&kUnlisted); }, nullptr,
+       "Type \"Nowhere.TUnlisted\" not found", "Nowhere.TUnlisted"},
+      {"method", nullptr, [] { return TypeNamed("CoolUnit.TCoolClass")->GetMethod("Bar"); },
+       "Method \"Bar\" not found in CoolUnit.TCoolClass", "Bar"},
+      {"method of a type that is not a class", nullptr,
+       [&] { return context.FindType("System.Integer")->GetMethod("Foo"); },
+       "Method \"Foo\" not found in System.Integer", "Foo"},
+      {"no lookup at all", [] { return System::Rtti::TLookup<const System::Rtti::TRttiType>(); },
+       nullptr, "Type not found", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      if (c.type) {
+        const auto found = c.type();
+        EXPECT_EQ(found.Get(), nullptr);
+        static_cast<void>(found->Name());
+      } else {
+        const auto found = c.method();
+        EXPECT_EQ(found.Get(), nullptr);
+        static_cast<void>(found->Name());
+      }
+      ADD_FAILURE() << "nothing raised";
+    } catch (const ENotFound& e) {
+      EXPECT_EQ(e.Message(), c.message);
+      EXPECT_EQ(e.Name(), c.lookedUp);
+    }
+  }
 }
 
 TEST(CreateTest, BuildsAnInstanceOfExactlyTheGivenClass) {
@@ -228,7 +269,7 @@ TEST_F(InvokeTest, CallsThroughTheRecordsWithConversions) {
   const TValue echoed =
       Method("TestUnit.TAnimal", "EchoAnimal").Invoke(dog, {TValue::From<TObject*>(dog)});
   EXPECT_EQ(echoed.AsObject(), dog);
-  EXPECT_EQ(echoed.TypeInfo(), &TestUnit::TDogDefinition.Type);
+  EXPECT_EQ(echoed.TypeInfo(), &TestUnit::TDog::ClassDefinition.Type);
   EXPECT_EQ(Method("TestUnit.TAnimal", "EchoAnimal")
                 .Invoke(dog, {TValue::From<TestUnit::TStone*>(nullptr)})
                 .AsObject(),
@@ -256,100 +297,142 @@ TEST_F(InvokeTest, CallsThroughTheRecordsWithConversions) {
             14);
 }
 
-// Every check Invoke makes, one row each: what is wrong, and the error it must give.
-TEST_F(InvokeTest, RejectsWhatDoesNotFit) {
+// What an error of Invoke carries, on one line: its message, the method, and what did not fit.
+std::string Caught(const std::function<void()>& call) {
+  const auto nameOf = [](std::string_view name) {
+    return name.empty() ? std::string("none") : std::string(name);
+  };
+  try {
+    call();
+  } catch (const EInvocationError& e) {
+    return e.Message() + ": " + std::string(e.MethodName()) + ", " +
+           std::to_string(e.ExpectedCount()) + " expected, " + std::to_string(e.GivenCount()) +
+           " given";
+  } catch (const EInvalidCast& e) {
+    const std::string what = e.ArgumentIndex() == EInvalidCast::kNoArgument
+                                 ? "receiver"
+                                 : "argument " + std::to_string(e.ArgumentIndex());
+    return e.Message() + ": " + std::string(e.MethodName()) + ", " + what + ", " +
+           nameOf(e.ExpectedTypeName()) + " expected, " + nameOf(e.ActualTypeName()) + " given";
+  }
+  return "(nothing raised)";
+}
+
+// Every check Invoke makes, one row each: what is wrong, and the error it must give with what
+// it carries.
+TEST_F(InvokeTest, RejectsWhatDoesNotFitAndSaysWhat) {
   const TValue one = TValue::From<Integer>(1);
   const TValue big = TValue::From<System::Int64>(Int64{1} << 32);
   TObject plain;  // built without its class reference: it has no class
   const auto& foo = Method("CoolUnit.TCoolClass", "Foo");
   const auto& create = Method("CoolUnit.TCoolClass", "Create");
   const auto& echoAnimal = Method("TestUnit.TAnimal", "EchoAnimal");
+  const TClass coolClass = System::ClassRef<CoolUnit::TCoolClass>;
+  const std::string count = "Parameter count mismatch: ";
+  const std::string cast = "Invalid class typecast: ";
   struct Case {
     const char* name;
     std::function<void()> call;
-    bool countMismatch;  // EInvocationError; otherwise EInvalidCast
+    std::string expected;
   };
   const Case cases[] = {
-      {"no arguments", [&] { foo.Invoke(cool, {}); }, true},
-      {"one argument", [&] { foo.Invoke(cool, {one}); }, true},
+      {"no arguments", [&] { foo.Invoke(cool, {}); }, count + "Foo, 2 expected, 0 given"},
+      {"one argument", [&] { foo.Invoke(cool, {one}); }, count + "Foo, 2 expected, 1 given"},
       {"three arguments",
        [&] {
          foo.Invoke(cool, {one, one, one});
        },
-       true},
-      {"count before receiver", [&] { foo.Invoke(static_cast<TObject*>(nullptr), {one}); }, true},
+       count + "Foo, 2 expected, 3 given"},
+      {"count before receiver", [&] { foo.Invoke(static_cast<TObject*>(nullptr), {one}); },
+       count + "Foo, 2 expected, 1 given"},
       {"arguments to a constructor", [&] { create.Invoke(System::ClassRef<TObject>, {one}); },
-       true},
+       count + "Create, 0 expected, 1 given"},
+      {"count before a boxed receiver of the wrong kind",
+       [&] { foo.Invoke(one, std::vector<TValue>{one}); }, count + "Foo, 2 expected, 1 given"},
       // the count comes first even when the receiver is of the wrong kind
       {"class reference for a method, one argument",
-       [&] { foo.Invoke(System::ClassRef<CoolUnit::TCoolClass>, {one}); }, true},
-      {"instance for a constructor, one argument", [&] { create.Invoke(cool, {one}); }, true},
+       [&] { foo.Invoke(System::ClassRef<CoolUnit::TCoolClass>, {one}); },
+       count + "Foo, 2 expected, 1 given"},
+      {"instance for a constructor, one argument", [&] { create.Invoke(cool, {one}); },
+       count + "Create, 0 expected, 1 given"},
       {"instance of another class",
        [&] {
          foo.Invoke(stone, {one, one});
        },
-       false},
+       cast + "Foo, receiver, TCoolClass expected, TStone given"},
       {"instance of an ancestor", [&] { Method("TestUnit.TDog", "Fetch").Invoke(animal, {one}); },
-       false},
+       cast + "Fetch, receiver, TDog expected, TAnimal given"},
       {"nil instance",
        [&] {
          foo.Invoke(static_cast<TObject*>(nullptr), {one, one});
        },
-       false},
+       cast + "Foo, receiver, TCoolClass expected, none given"},
       {"instance with no class",
        [&] {
          foo.Invoke(&plain, {one, one});
        },
-       false},
+       cast + "Foo, receiver, TCoolClass expected, none given"},
       {"class reference for a method",
        [&] {
-         foo.Invoke(System::ClassRef<CoolUnit::TCoolClass>, {one, one});
+         foo.Invoke(coolClass, {one, one});
        },
-       false},
-      {"instance for a constructor", [&] { create.Invoke(cool, {}); }, false},
-      {"nil class for a constructor", [&] { create.Invoke(TClass{}, {}); }, false},
+       cast + "Foo, receiver, TCoolClass expected, TClass given"},
+      {"instance for a constructor", [&] { create.Invoke(cool, {}); },
+       cast + "Create, receiver, TClass expected, TCoolClass given"},
+      // the constructor is TObject's: it takes any class reference but nil
+      {"nil class for a constructor", [&] { create.Invoke(TClass{}, {}); },
+       cast + "Create, receiver, TObject expected, none given"},
       {"boxed Integer as receiver",
        [&] {
          foo.Invoke(one, std::vector<TValue>{one, one});
        },
-       false},
+       cast + "Foo, receiver, TCoolClass expected, Integer given"},
       {"empty receiver",
        [&] {
          foo.Invoke(TValue(), std::vector<TValue>{one, one});
        },
-       false},
+       cast + "Foo, receiver, TCoolClass expected, none given"},
       {"empty argument",
        [&] {
          foo.Invoke(cool, {one, TValue()});
        },
-       false},
+       cast + "Foo, argument 1, Integer expected, none given"},
       {"Boolean argument",
        [&] {
          foo.Invoke(cool, {one, TValue::From(true)});
        },
-       false},
+       cast + "Foo, argument 1, Integer expected, Boolean given"},
       {"Int64 out of range",
        [&] {
          foo.Invoke(cool, {big, one});
        },
-       false},
+       cast + "Foo, argument 0, Integer expected, Int64 given"},
       {"Double argument",
        [&] {
          foo.Invoke(cool, {TValue::From(1.0), one});
        },
-       false},
+       cast + "Foo, argument 0, Integer expected, Double given"},
+      {"the first argument that does not fit",
+       [&] {
+         foo.Invoke(cool, {big, TValue()});
+       },
+       cast + "Foo, argument 0, Integer expected, Int64 given"},
       {"object of another branch", [&] { echoAnimal.Invoke(dog, {TValue::From<TObject*>(stone)}); },
-       false},
+       cast + "EchoAnimal, argument 0, TAnimal expected, TStone given"},
       {"class reference for an object",
-       [&] { echoAnimal.Invoke(dog, {TValue::From(System::ClassRef<TestUnit::TDog>)}); }, false},
+       [&] { echoAnimal.Invoke(dog, {TValue::From(System::ClassRef<TestUnit::TDog>)}); },
+       cast + "EchoAnimal, argument 0, TAnimal expected, TClass given"},
+      {"the ninth argument",
+       [&] {
+         std::vector<TValue> nine(9, one);
+         nine[8] = TValue::From(2.5);
+         Method("TestUnit.TAnimal", "Sum9").Invoke(dog, nine);
+       },
+       cast + "Sum9, argument 8, Integer expected, Double given"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.countMismatch) {
-      EXPECT_EQ(MessageOf<EInvocationError>(c.call), "Parameter count mismatch");
-    } else {
-      EXPECT_EQ(MessageOf<EInvalidCast>(c.call), "Invalid class typecast");
-    }
+    EXPECT_EQ(Caught(c.call), c.expected);
   }
 }
 

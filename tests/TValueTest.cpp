@@ -21,7 +21,8 @@ using System::Rtti::EInvalidCast;
 using System::Rtti::TValue;
 namespace TypInfo = System::TypInfo;
 
-// Every accessor against every kind of boxed value: exactly the one for the type it holds works.
+// Every accessor against every kind of boxed value: exactly the one for the type it holds works;
+// the others raise EInvalidCast naming the type asked for and the type held.
 TEST(TValueTest, UnboxingMatchesOnlyTheHeldType) {
   static TestUnit::TDog* const dog = System::New<TestUnit::TDog>();
   enum TAccessor { kInteger, kInt64, kBoolean, kDouble, kObject, kClass, kNone };
@@ -42,19 +43,27 @@ TEST(TValueTest, UnboxingMatchesOnlyTheHeldType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto expect = [&](TAccessor accessor, auto&& unbox) {
+    const auto expect = [&](TAccessor accessor, System::PTypeInfo type, auto&& unbox) {
       if (accessor == c.works) {
         EXPECT_NO_THROW(unbox());
-      } else {
-        EXPECT_THROW(unbox(), EInvalidCast);
+        return;
+      }
+      try {
+        unbox();
+        ADD_FAILURE() << "nothing raised";
+      } catch (const EInvalidCast& e) {
+        EXPECT_EQ(e.ExpectedType(), type);
+        EXPECT_EQ(e.ActualType(), c.value.TypeInfo());
+        EXPECT_TRUE(e.MethodName().empty());
+        EXPECT_EQ(e.ArgumentIndex(), EInvalidCast::kNoArgument);
       }
     };
-    expect(kInteger, [&] { return c.value.AsInteger(); });
-    expect(kInt64, [&] { return c.value.AsInt64(); });
-    expect(kBoolean, [&] { return c.value.AsBoolean(); });
-    expect(kDouble, [&] { return c.value.AsDouble(); });
-    expect(kObject, [&] { return c.value.AsObject(); });
-    expect(kClass, [&] { return c.value.AsClass(); });
+    expect(kInteger, &TypInfo::IntegerType, [&] { return c.value.AsInteger(); });
+    expect(kInt64, &TypInfo::Int64Type, [&] { return c.value.AsInt64(); });
+    expect(kBoolean, &TypInfo::BooleanType, [&] { return c.value.AsBoolean(); });
+    expect(kDouble, &TypInfo::DoubleType, [&] { return c.value.AsDouble(); });
+    expect(kObject, &TObject::ClassDefinition.Type, [&] { return c.value.AsObject(); });
+    expect(kClass, &TypInfo::TClassType, [&] { return c.value.AsClass(); });
   }
 }
 
@@ -72,14 +81,14 @@ TEST(TValueTest, HoldsTheValueAndItsType) {
 TEST(TValueTest, AnObjectIsBoxedWithItsOwnClass) {
   TestUnit::TPuppy* puppy = System::New<TestUnit::TPuppy>();
   const TValue boxed = TValue::From<TObject*>(puppy);
-  EXPECT_EQ(boxed.TypeInfo(), &TestUnit::TPuppyDefinition.Type);
+  EXPECT_EQ(boxed.TypeInfo(), &TestUnit::TPuppy::ClassDefinition.Type);
   EXPECT_EQ(boxed.AsObject(), puppy);
   EXPECT_EQ(boxed.AsType<TestUnit::TAnimal*>(), puppy);  // an ancestor's view
   EXPECT_THROW(boxed.AsType<TestUnit::TStone*>(), EInvalidCast);
   EXPECT_THROW(boxed.AsType<CoolUnit::TCoolClass*>(), EInvalidCast);
   // nil keeps the static type, and fits every class
   const TValue nil = TValue::From<TestUnit::TDog*>(nullptr);
-  EXPECT_EQ(nil.TypeInfo(), &TestUnit::TDogDefinition.Type);
+  EXPECT_EQ(nil.TypeInfo(), &TestUnit::TDog::ClassDefinition.Type);
   EXPECT_EQ(nil.AsType<TestUnit::TStone*>(), nullptr);
   puppy->Free();
 }
@@ -87,8 +96,8 @@ TEST(TValueTest, AnObjectIsBoxedWithItsOwnClass) {
 // TryCast: which conversions hold, and what they yield. std::nullopt means "does not fit".
 TEST(TValueTest, CastTable) {
   static TestUnit::TDog* const dog = System::New<TestUnit::TDog>();
-  const auto animal = &TestUnit::TAnimalDefinition.Type;
-  const auto stone = &TestUnit::TStoneDefinition.Type;
+  const auto animal = &TestUnit::TAnimal::ClassDefinition.Type;
+  const auto stone = &TestUnit::TStone::ClassDefinition.Type;
   struct Case {
     const char* name;
     TValue value;
@@ -157,7 +166,13 @@ TEST(TValueTest, CastTable) {
       EXPECT_EQ(render(c.value.Cast(c.target)), *c.expected);
     } else {
       EXPECT_EQ(out.AsInteger(), -99);  // untouched
-      EXPECT_THROW(c.value.Cast(c.target), EInvalidCast);
+      try {
+        c.value.Cast(c.target);
+        ADD_FAILURE() << "nothing raised";
+      } catch (const EInvalidCast& e) {  // naming the target and the value's type
+        EXPECT_EQ(e.ExpectedType(), c.target);
+        EXPECT_EQ(e.ActualType(), c.value.TypeInfo());
+      }
     }
   }
 }

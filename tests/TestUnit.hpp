@@ -22,6 +22,8 @@ inline Int64 Wide(Integer v) { return v; }
 inline Integer Wrap(Int64 v) { return static_cast<Integer>(static_cast<std::uint32_t>(v)); }
 
 class TAnimal : public System::TObject {
+  RTL_CLASS(TAnimal);
+
  public:
   Integer Speak() { return 1; }
   Integer Legs() const noexcept { return 4; }
@@ -40,38 +42,22 @@ class TAnimal : public System::TObject {
 };
 
 class TDog : public TAnimal {
+  RTL_CLASS(TDog);
+
  public:
   Integer SpeakLower() { return 2; }
   Integer SpeakUpper() { return 3; }
   Integer Fetch(Integer times) { return Wrap(Wide(times) * 10); }
 };
 
-class TPuppy : public TDog {};
+class TPuppy : public TDog {
+  RTL_CLASS(TPuppy);
+};
 
-class TStone : public System::TObject {};
-
-extern const System::TClassDefinition TAnimalDefinition;
-extern const System::TClassDefinition TDogDefinition;
-extern const System::TClassDefinition TPuppyDefinition;
-extern const System::TClassDefinition TStoneDefinition;
+class TStone : public System::TObject {
+  RTL_CLASS(TStone);
+};
 
 extern const System::TModuleInfo Module;
 
 }  // namespace TestUnit
-
-template <>
-struct System::TClassTraits<TestUnit::TAnimal> {
-  static constexpr const TClassDefinition& Definition = TestUnit::TAnimalDefinition;
-};
-template <>
-struct System::TClassTraits<TestUnit::TDog> {
-  static constexpr const TClassDefinition& Definition = TestUnit::TDogDefinition;
-};
-template <>
-struct System::TClassTraits<TestUnit::TPuppy> {
-  static constexpr const TClassDefinition& Definition = TestUnit::TPuppyDefinition;
-};
-template <>
-struct System::TClassTraits<TestUnit::TStone> {
-  static constexpr const TClassDefinition& Definition = TestUnit::TStoneDefinition;
-};

@@ -177,7 +177,7 @@ double HeapPerMethod(const TRttiType& type) {
     return static_cast<double>(ScaleBench::HeapInUse() - before);
   };
   const System::PTypeInfo self[] = {type.Handle()};
-  const System::PTypeInfo none[] = {&System::TObjectDefinition.Type};
+  const System::PTypeInfo none[] = {System::ClassRef<System::TObject>->TypeInfo};
   const double with = bytes(TModuleInfo{"", nullptr, nullptr, self});
   const double without = bytes(TModuleInfo{"", nullptr, nullptr, none});
   return (with - without) / static_cast<double>(type.AsInstance()->GetDeclaredMethods().size());
