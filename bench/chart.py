@@ -45,6 +45,8 @@ def medians(report):
     singles = {}
     for bench in report["benchmarks"]:
         name = bench.get("run_name", bench["name"])
+        if "_Scale_" in name:  # drawn by scale/chart.py
+            continue
         ns = bench["real_time"] * TO_NS[bench.get("time_unit", "ns")]
         ratio = bench.get("x_direct")
         if bench.get("run_type") == "aggregate":
@@ -105,14 +107,21 @@ def render(rows, context):
     return "\n".join(out) + "\n"
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: chart.py RESULTS.json OUT.svg")
-    with open(sys.argv[1], encoding="utf-8") as f:
+def read_report(argv):
+    """The report named by the command line (RESULTS.json OUT.svg), and a line naming the machine
+    and the date of the run."""
+    if len(argv) != 3:
+        sys.exit("usage: %s RESULTS.json OUT.svg" % argv[0])
+    with open(argv[1], encoding="utf-8") as f:
         report = json.load(f)
     ctx = report.get("context", {})
     context = (f"{ctx.get('host_name', '?')}: {ctx.get('num_cpus', '?')} CPUs at "
                f"{ctx.get('mhz_per_cpu', '?')} MHz, {ctx.get('date', '')}")
+    return report, context
+
+
+def main():
+    report, context = read_report(sys.argv)
     rows = medians(report)
     if not rows:
         sys.exit("no benchmarks in " + sys.argv[1])

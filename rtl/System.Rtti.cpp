@@ -116,6 +116,14 @@ TValue TValue::Cast(PTypeInfo target) const {
 
 // --- the index of recorded types ---
 
+// The hash and the comparison are most of a lookup's work: inlined into it, they overlap with
+// the loads around them.
+#if defined(__GNUC__)
+#define LOOKUP_INLINE [[gnu::always_inline]] inline
+#else
+#define LOOKUP_INLINE inline
+#endif
+
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -142,35 +150,54 @@ inline std::uint64_t FoldWord(std::uint64_t word) noexcept {
   return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit, 0x20
 }
 
-// A hash of every byte of the name, a word at a time; with `Folded`, of the name with 'a' to 'z'
-// read as 'A' to 'Z'. Names that differ anywhere, in the middle as much as at the ends, get
-// unrelated hashes.
+// The 128-bit product of a and b, its halves folded together: the mixing step of the hash.
+inline std::uint64_t MultiplyFold(std::uint64_t a, std::uint64_t b) noexcept {
+#if defined(__SIZEOF_INT128__)
+  __extension__ using TWide = unsigned __int128;
+  const TWide product = TWide{a} * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+#else
+  const std::uint64_t aLow = a & 0xFFFFFFFFU;
+  const std::uint64_t aHigh = a >> 32;
+  const std::uint64_t bLow = b & 0xFFFFFFFFU;
+  const std::uint64_t bHigh = b >> 32;
+  const std::uint64_t cross = (aLow * bLow >> 32) + (aHigh * bLow & 0xFFFFFFFFU) + aLow * bHigh;
+  const std::uint64_t high = aHigh * bHigh + (aHigh * bLow >> 32) + (cross >> 32);
+  return (a * b) ^ high;
+#endif
+}
+
+// A hash of every byte of the name, sixteen bytes to one wide multiplication; with `Folded`, of
+// the name with 'a' to 'z' read as 'A' to 'Z'. Names that differ anywhere, in the middle as much
+// as at the ends, get unrelated hashes.
 template <bool Folded>
-std::uint64_t HashName(std::string_view name) noexcept {
+LOOKUP_INLINE std::uint64_t HashName(std::string_view name) noexcept {
+  constexpr std::uint64_t kSeed = 0xA0761D6478BD642FULL;
+  constexpr std::uint64_t kOdd = 0xE7037ED1A0B428DBULL;
   const auto word = [](std::uint64_t w) { return Folded ? FoldWord(w) : w; };
-  const auto step = [](std::uint64_t h, std::uint64_t w) {
-    h = (h ^ w) * kGolden;
-    return h ^ (h >> 32);
-  };
   const char* p = name.data();
   std::size_t left = name.size();
-  std::uint64_t h = (name.size() + 1) * kGolden;
-  for (; left > 8; p += 8, left -= 8) h = step(h, word(Load64(p)));
-  // the last 1 to 8 bytes (an empty view may have no data at all)
-  std::uint64_t last = 0;
-  if (name.size() >= 8) {
-    last = Load64(name.data() + name.size() - 8);  // may overlap the words before
-  } else if (left >= 4) {
-    last = Load32(p) | Load32(p + left - 4) << 32;
-  } else if (left > 0) {
-    const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
-    last = byte(p[0]) | byte(p[left / 2]) << 8 | byte(p[left - 1]) << 16;
+  std::uint64_t seed = kSeed ^ (name.size() * kGolden);
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  if (left <= 16) {
+    if (left >= 8) {
+      a = Load64(p);
+      b = Load64(p + left - 8);  // overlaps a when shorter than 16
+    } else if (left >= 4) {
+      a = Load32(p);
+      b = Load32(p + left - 4);
+    } else if (left > 0) {  // an empty view may have no data at all
+      const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
+      a = byte(p[0]) | byte(p[left / 2]) << 8 | byte(p[left - 1]) << 16;
+    }
+  } else {
+    for (; left > 16; p += 16, left -= 16)
+      seed = MultiplyFold(word(Load64(p)) ^ kOdd, word(Load64(p + 8)) ^ seed);
+    a = Load64(p + left - 16);  // the last sixteen bytes, which may overlap those before
+    b = Load64(p + left - 8);
   }
-  h = step(h, word(last));
-  // the finaliser of MurmurHash3: every bit of h reaches every bit of the result
-  h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDULL;
-  h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ULL;
-  return h ^ (h >> 33);
+  return MultiplyFold(kOdd ^ name.size(), MultiplyFold(word(a) ^ kOdd, word(b) ^ seed));
 }
 
 // A table slot's tag: the high half of the hash. The home slot is the tag's low bits, so that a
@@ -179,20 +206,25 @@ inline std::uint32_t TagOf(std::uint64_t hash) noexcept {
   return static_cast<std::uint32_t>(hash >> 32);
 }
 
-inline std::size_t HashHandle(PTypeInfo handle) noexcept {
-  const std::uint64_t h = reinterpret_cast<std::uintptr_t>(handle) * kGolden;
-  return static_cast<std::size_t>(h ^ (h >> 29));
+// The tag of a type record's address: the high half of its product with an odd constant, whose
+// bits depend on every bit of the address.
+inline std::uint32_t HandleTag(PTypeInfo handle) noexcept {
+  return TagOf(std::uint64_t{reinterpret_cast<std::uintptr_t>(handle)} * kGolden);
 }
 
 // Equal but for the case of the letters A to Z.
-bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
+LOOKUP_INLINE bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   const std::size_t n = a.size();
   if (n >= 8) {
+    // words that are equal as they are need no folding, as in most lookups
+    const auto same = [](std::uint64_t x, std::uint64_t y) {
+      return x == y || FoldWord(x) == FoldWord(y);
+    };
     for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (FoldWord(Load64(a.data() + i)) != FoldWord(Load64(b.data() + i))) return false;
+      if (!same(Load64(a.data() + i), Load64(b.data() + i))) return false;
     }
-    return FoldWord(Load64(a.data() + n - 8)) == FoldWord(Load64(b.data() + n - 8));
+    return same(Load64(a.data() + n - 8), Load64(b.data() + n - 8));
   }
   for (std::size_t i = 0; i < n; ++i) {
     char x = a[i];
@@ -209,6 +241,16 @@ std::size_t SlotsFor(std::size_t entries) noexcept {
   std::size_t slots = 2;
   while (slots < 2 * entries) slots *= 2;
   return slots;
+}
+
+// A hint that `address` is read soon; tables are probed at random, and most of the time of
+// building an index goes into waiting for their cache lines.
+inline void PrefetchAddress(const void* address) noexcept {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  static_cast<void>(address);
+#endif
 }
 
 // The table of a class that answers to no name at all.
@@ -233,37 +275,47 @@ class TBlockLayout {
 };
 
 // The types found so far, by handle: indexes into `found`, in an open-addressing table at most
-// half full that grows as types are added.
+// half full that grows as types are added. A slot's tag spares most probes a look at `found`.
 class THandleSet {
  public:
-  std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(16, 0xFFFFFFFFU);
+  using TSlot = TRttiPool::TSlot;
+  static constexpr std::uint32_t kEmpty = TRttiPool::kEmpty;
 
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFU;
+  // Room for `expected` types before it grows.
+  explicit THandleSet(std::size_t expected) : slots(SlotsFor(expected), TSlot{0, kEmpty}) {}
+
+  std::vector<TSlot> slots;
+
+  // Asks the processor to fetch the slot where a search for `handle` begins.
+  void Prefetch(PTypeInfo handle) const noexcept {
+    PrefetchAddress(&slots[HandleTag(handle) & (slots.size() - 1)]);
+  }
 
   // Adds `handle` to `found` unless it is there already; true when added.
   bool Add(PTypeInfo handle, std::vector<PTypeInfo>& found) {
-    if (2 * (found.size() + 1) > slots.size()) Grow(found);
+    if (2 * (found.size() + 1) > slots.size()) Grow();
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t slot = HashHandle(handle) & mask;; slot = (slot + 1) & mask) {
-      if (slots[slot] == kEmpty) {
+    const std::uint32_t tag = HandleTag(handle);
+    for (std::size_t slot = tag & mask;; slot = (slot + 1) & mask) {
+      if (slots[slot].index == kEmpty) {
         RUNTIME_CHECK(found.size() < kEmpty, "too many types on record");
-        slots[slot] = static_cast<std::uint32_t>(found.size());
+        slots[slot] = TSlot{tag, static_cast<std::uint32_t>(found.size())};
         found.push_back(handle);
         return true;
       }
-      if (found[slots[slot]] == handle) return false;
+      if (slots[slot].tag == tag && found[slots[slot].index] == handle) return false;
     }
   }
 
  private:
-  void Grow(const std::vector<PTypeInfo>& found) {
-    std::vector<std::uint32_t> grown(2 * slots.size(), kEmpty);
+  void Grow() {
+    std::vector<TSlot> grown(2 * slots.size(), TSlot{0, kEmpty});
     const std::size_t mask = grown.size() - 1;
-    for (const std::uint32_t index : slots) {
-      if (index == kEmpty) continue;
-      std::size_t slot = HashHandle(found[index]) & mask;
-      while (grown[slot] != kEmpty) slot = (slot + 1) & mask;
-      grown[slot] = index;
+    for (const TSlot entry : slots) {
+      if (entry.index == kEmpty) continue;
+      std::size_t slot = entry.tag & mask;
+      while (grown[slot].index != kEmpty) slot = (slot + 1) & mask;
+      grown[slot] = entry;
     }
     slots.swap(grown);
   }
@@ -283,35 +335,47 @@ const TRttiPool& TRttiPool::Instance() {
 }
 
 TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
-  // every reachable type once, in the order found, and what the block must hold for them
+  // Every reachable type once, in the order found, and what the block must hold for them. The
+  // records are read in three passes (this, the one that builds the objects, and the tables of
+  // method names, which read only what the second wrote), each in the order of the records.
   std::vector<PTypeInfo> found;
-  THandleSet seen;
+  std::vector<std::uint32_t> ordinals;  // of each type among the classes or among the others
   std::vector<PTypeInfo> pending;
   for (const TModuleInfo* module : modules) {
     if (module != nullptr)
       pending.insert(pending.end(), module->Types.rbegin(), module->Types.rend());
   }
-  std::size_t classCount = 0;
+  // the listed types and a few that they reach, the built-in types among them
+  THandleSet seen(pending.size() + 16);
+  constexpr std::size_t kAhead = 16;  // how far ahead records and slots are asked for
+  std::uint32_t classCount = 0;
+  std::uint32_t otherCount = 0;
   std::size_t paramCount = 0;
   std::size_t nameBytes = 0;
   while (!pending.empty()) {
     const PTypeInfo type = pending.back();
     pending.pop_back();
+    // the records and slots of types a few steps ahead, so that they are at hand when reached
+    if (pending.size() >= kAhead && pending[pending.size() - kAhead] != nullptr) {
+      PrefetchAddress(pending[pending.size() - kAhead]);
+      seen.Prefetch(pending[pending.size() - kAhead]);
+    }
+    if (pending.size() >= kAhead / 2 && pending[pending.size() - kAhead / 2] != nullptr)
+      PrefetchAddress(pending[pending.size() - kAhead / 2]->ClassType);
     if (type == nullptr || !seen.Add(type, found)) continue;
     nameBytes += type->UnitName.size() + 1 + type->Name.size();
+    const bool isClass = type->Kind == TTypeKind::tkClass;
+    ordinals.push_back(isClass ? classCount++ : otherCount++);
     const TClass cls = type->ClassType;
     if (cls == nullptr) continue;
     if (type->Kind == TTypeKind::tkClassRef) {
       pending.push_back(cls->TypeInfo);
       continue;
     }
-    if (type->Kind == TTypeKind::tkClass) {
-      ++classCount;
-      methodCount_ += TypInfo::MethodsOf(*cls).size();
-      for (const TMethodRecord& method : TypInfo::MethodsOf(*cls)) paramCount += method.ParamCount;
-    }
+    if (isClass) methodCount_ += TypInfo::MethodsOf(*cls).size();
     if (cls->Parent != nullptr) pending.push_back(cls->Parent->TypeInfo);
     for (const TMethodRecord& method : TypInfo::MethodsOf(*cls)) {
+      if (isClass) paramCount += method.ParamCount;
       pending.push_back(method.ResultType);
       pending.insert(pending.end(), method.ParamTypes, method.ParamTypes + method.ParamCount);
     }
@@ -322,12 +386,12 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
 
   TBlockLayout layout;
   const std::size_t classesAt = layout.Reserve<TRttiInstanceType>(classCount);
-  const std::size_t othersAt = layout.Reserve<TRttiType>(typeCount_ - classCount);
+  const std::size_t othersAt = layout.Reserve<TRttiType>(otherCount);
   const std::size_t methodsAt = layout.Reserve<TRttiMethod>(methodCount_);
   const std::size_t paramsAt = layout.Reserve<TRttiParameter>(paramCount);
   const std::size_t typesAt = layout.Reserve<const TRttiType*>(typeCount_ + 1);
   const std::size_t nameSlotCount = SlotsFor(typeCount_);
-  const std::size_t byNameAt = layout.Reserve<TTypeSlot>(nameSlotCount);
+  const std::size_t byNameAt = layout.Reserve<TSlot>(nameSlotCount);
   const std::size_t charsAt = layout.Reserve<char>(nameBytes);
   blockSize_ = layout.Size();
   block_ = std::make_unique_for_overwrite<std::byte[]>(blockSize_);
@@ -335,74 +399,99 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   const auto place = [block]<class T>(std::size_t offset, T* /*kind*/) {
     return reinterpret_cast<T*>(block + offset);
   };
-
-  // the types, each under its qualified name
-  TRttiInstanceType* const classes = place(classesAt, static_cast<TRttiInstanceType*>(nullptr));
-  TRttiInstanceType* nextClass = classes;
-  TRttiType* nextOther = place(othersAt, static_cast<TRttiType*>(nullptr));
+  auto* const classes = place(classesAt, static_cast<TRttiInstanceType*>(nullptr));
+  auto* const others = place(othersAt, static_cast<TRttiType*>(nullptr));
+  auto* const allMethods = place(methodsAt, static_cast<TRttiMethod*>(nullptr));
+  TRttiParameter* nextParam = place(paramsAt, static_cast<TRttiParameter*>(nullptr));
   char* nextChar = place(charsAt, static_cast<char*>(nullptr));
   types_ = place(typesAt, static_cast<const TRttiType**>(nullptr));
+
+  // where each type's object goes, so that objects can point at types not built yet
+  for (std::size_t i = 0; i < typeCount_; ++i) {
+    // implicit conversions only: the objects do not exist yet
+    if (found[i]->Kind == TTypeKind::tkClass) {
+      types_[i] = classes + ordinals[i];
+    } else {
+      types_[i] = others + ordinals[i];
+    }
+  }
+  types_[typeCount_] = nullptr;
+
+  // the objects: each type under its qualified name, each class's methods and their parameters;
+  // the tags of the names are taken while the names are at hand
+  std::vector<std::uint32_t> nameTags(typeCount_);
+  std::vector<std::uint32_t> methodTags(methodCount_);
+  TRttiMethod* nextMethod = allMethods;
+  // Get, for types whose objects may not be built yet
+  const auto indexOf = [this, &found](PTypeInfo handle) {
+    const std::size_t mask = byHandle_.size() - 1;
+    const std::uint32_t tag = HandleTag(handle);
+    std::size_t slot = tag & mask;
+    while (byHandle_[slot].tag != tag || found[byHandle_[slot].index] != handle)
+      slot = (slot + 1) & mask;  // every type reached is in the table
+    return byHandle_[slot].index;
+  };
+  const auto typeOf = [this, &indexOf](PTypeInfo handle) { return types_[indexOf(handle)]; };
   for (std::size_t i = 0; i < typeCount_; ++i) {
     const PTypeInfo type = found[i];
+    if (i + kAhead < typeCount_) PrefetchAddress(found[i + kAhead]->ClassType);
     char* const name = nextChar;
     nextChar = std::copy(type->UnitName.begin(), type->UnitName.end(), nextChar);
     *nextChar++ = '.';
     nextChar = std::copy(type->Name.begin(), type->Name.end(), nextChar);
     const std::string_view qualifiedName(name, static_cast<std::size_t>(nextChar - name));
-    if (type->Kind == TTypeKind::tkClass) {
-      types_[i] = new (nextClass++) TRttiInstanceType(TRttiKey(), type, qualifiedName);
-    } else {
-      types_[i] = new (nextOther++) TRttiType(TRttiKey(), type, qualifiedName);
+    nameTags[i] = TagOf(HashName<false>(qualifiedName));
+    if (type->Kind != TTypeKind::tkClass) {
+      new (others + ordinals[i]) TRttiType(TRttiKey(), type, qualifiedName);
+      continue;
     }
-  }
-  types_[typeCount_] = nullptr;
-
-  // the table of qualified names
-  nameMask_ = nameSlotCount - 1;
-  byName_ = place(byNameAt, static_cast<TTypeSlot*>(nullptr));
-  std::fill_n(byName_, nameSlotCount, TTypeSlot{0, kEmpty});
-  for (std::uint32_t i = 0; i < typeCount_; ++i) {
-    const std::string_view name = types_[i]->QualifiedName();
-    const std::uint32_t tag = TagOf(HashName<false>(name));
-    std::size_t slot = tag & nameMask_;
-    for (; byName_[slot].index != kEmpty; slot = (slot + 1) & nameMask_) {
-      RUNTIME_CHECK(
-          byName_[slot].tag != tag || types_[byName_[slot].index]->QualifiedName() != name,
-          "two type records share a qualified name");
-    }
-    byName_[slot] = TTypeSlot{tag, i};
-  }
-
-  // each class's methods and their parameters
-  TRttiMethod* const allMethods = place(methodsAt, static_cast<TRttiMethod*>(nullptr));
-  TRttiMethod* nextMethod = allMethods;
-  TRttiParameter* nextParam = place(paramsAt, static_cast<TRttiParameter*>(nullptr));
-  const std::span<TRttiInstanceType> classList(classes, classCount);
-  for (TRttiInstanceType& type : classList) {
-    const TClass cls = type.MetaclassType();
+    auto* const instanceType =
+        new (classes + ordinals[i]) TRttiInstanceType(TRttiKey(), type, qualifiedName);
+    const TClass cls = type->ClassType;
     if (cls->Parent != nullptr)
-      type.base_ = static_cast<const TRttiInstanceType*>(Get(cls->Parent->TypeInfo));
-    type.methods_ = std::span<const TRttiMethod>(nextMethod, TypInfo::MethodsOf(*cls).size());
-    type.allMethods_ = allMethods;
+      instanceType->base_ = classes + ordinals[indexOf(cls->Parent->TypeInfo)];
+    instanceType->methods_ =
+        std::span<const TRttiMethod>(nextMethod, TypInfo::MethodsOf(*cls).size());
+    instanceType->allMethods_ = allMethods;
     for (const TMethodRecord& method : TypInfo::MethodsOf(*cls)) {
       TRttiParameter* const params = nextParam;
       std::string_view names = method.ParamNames;
       for (std::size_t p = 0; p < method.ParamCount; ++p) {
         new (nextParam++)
-            TRttiParameter(TRttiKey(), detail::TakeParamName(names), Get(method.ParamTypes[p]));
+            TRttiParameter(TRttiKey(), detail::TakeParamName(names), typeOf(method.ParamTypes[p]));
       }
-      const TRttiType* result = method.ResultType != nullptr ? Get(method.ResultType) : nullptr;
-      new (nextMethod++) TRttiMethod(TRttiKey(), method, type, result, params);
+      const TRttiType* result = method.ResultType != nullptr ? typeOf(method.ResultType) : nullptr;
+      methodTags[static_cast<std::size_t>(nextMethod - allMethods)] =
+          TagOf(HashName<true>(method.Name));
+      new (nextMethod++) TRttiMethod(TRttiKey(), method, *instanceType, result, params);
     }
   }
-  BuildMethodTables(classList);
+
+  // the table of qualified names
+  nameMask_ = nameSlotCount - 1;
+  byName_ = place(byNameAt, static_cast<TSlot*>(nullptr));
+  std::fill_n(byName_, nameSlotCount, TSlot{0, kEmpty});
+  for (std::uint32_t i = 0; i < typeCount_; ++i) {
+    if (i + kAhead < typeCount_) PrefetchAddress(&byName_[nameTags[i + kAhead] & nameMask_]);
+    const std::uint32_t tag = nameTags[i];
+    std::size_t slot = tag & nameMask_;
+    for (; byName_[slot].index != kEmpty; slot = (slot + 1) & nameMask_) {
+      RUNTIME_CHECK(byName_[slot].tag != tag ||
+                        types_[byName_[slot].index]->QualifiedName() != types_[i]->QualifiedName(),
+                    "two type records share a qualified name");
+    }
+    byName_[slot] = TSlot{tag, i};
+  }
+
+  BuildMethodTables(std::span<TRttiInstanceType>(classes, classCount), methodTags);
 }
 
 // Each class answers to the names of its own methods and of its ancestors': its table holds, for
 // each name, the first method of its search order (own records in recorded order, then the
 // parent's table, which holds the same for the parent's). A class with no methods of its own
 // shares its parent's table.
-void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes) {
+void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes,
+                                  std::span<const std::uint32_t> methodTags) {
   const auto indexOf = [&classes](const TRttiInstanceType* type) {
     return static_cast<std::size_t>(type - classes.data());
   };
@@ -448,6 +537,26 @@ void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes) {
           next += count;
           t.methodSlots_ = slots;
           t.methodMask_ = count - 1;
+          const auto own = static_cast<std::uint32_t>(t.methods_.data() - all);
+          const auto ownEnd = static_cast<std::uint32_t>(own + t.methods_.size());
+          if (base != nullptr && base->methodMask_ == t.methodMask_) {
+            // the parent's table, then each own method in its place: over a name inherited, not
+            // over an own method's (the first recorded of those wins)
+            std::copy_n(base->methodSlots_, count, slots);
+            for (std::uint32_t method = own; method < ownEnd; ++method) {
+              const std::uint32_t tag = methodTags[method];
+              std::size_t slot = tag & t.methodMask_;
+              for (; slots[slot].Method != detail::kNoMethod; slot = (slot + 1) & t.methodMask_) {
+                if (slots[slot].Tag == tag &&
+                    SameTextAscii(all[slots[slot].Method].Name(), all[method].Name()))
+                  break;
+              }
+              const std::uint32_t there = slots[slot].Method;
+              if (there == detail::kNoMethod || there < own || there >= ownEnd)
+                slots[slot] = detail::TMethodSlot{tag, method};
+            }
+            return;
+          }
           // adds the method unless the table answers to its name already
           const auto add = [&](std::uint32_t tag, std::uint32_t method) {
             std::size_t slot = tag & t.methodMask_;
@@ -458,9 +567,8 @@ void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes) {
             }
             slots[slot] = detail::TMethodSlot{tag, method};
           };
-          for (const TRttiMethod& method : t.methods_) {
-            add(TagOf(HashName<true>(method.Name())), static_cast<std::uint32_t>(&method - all));
-          }
+          for (std::uint32_t method = own; method < ownEnd; ++method)
+            add(methodTags[method], method);
           if (base == nullptr) return;
           for (std::size_t s = 0; s <= base->methodMask_; ++s) {
             const detail::TMethodSlot inherited = base->methodSlots_[s];
@@ -480,7 +588,7 @@ TRttiPool::TFound TRttiPool::FindSlot(std::string_view qualifiedName) const noex
   const std::uint32_t tag = TagOf(HashName<false>(qualifiedName));
   std::size_t probes = 1;
   for (std::size_t slot = tag & nameMask_;; slot = (slot + 1) & nameMask_, ++probes) {
-    const TTypeSlot entry = byName_[slot];
+    const TSlot entry = byName_[slot];
     if (entry.index == kEmpty) return {typeCount_, probes};
     if (entry.tag == tag && types_[entry.index]->QualifiedName() == qualifiedName)
       return {entry.index, probes};
@@ -489,10 +597,11 @@ TRttiPool::TFound TRttiPool::FindSlot(std::string_view qualifiedName) const noex
 
 const TRttiType* TRttiPool::Get(PTypeInfo handle) const noexcept {
   const std::size_t mask = byHandle_.size() - 1;
-  for (std::size_t slot = HashHandle(handle) & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t index = byHandle_[slot];
-    if (index == kEmpty) return nullptr;
-    if (types_[index]->Handle() == handle) return types_[index];
+  const std::uint32_t tag = HandleTag(handle);
+  for (std::size_t slot = tag & mask;; slot = (slot + 1) & mask) {
+    const TSlot entry = byHandle_[slot];
+    if (entry.index == kEmpty) return nullptr;
+    if (entry.tag == tag && types_[entry.index]->Handle() == handle) return types_[entry.index];
   }
 }
 
@@ -508,9 +617,8 @@ const std::vector<const TRttiType*>& TRttiPool::Types() const {
 
 std::size_t TRttiPool::HeapBytes() const noexcept {
   return sizeof(TRttiPool) + blockSize_ + methodSlotCount_ * sizeof(detail::TMethodSlot) +
-         byHandle_.capacity() * sizeof(std::uint32_t) +
-         sorted_.capacity() *
-             sizeof(const TRttiType*);  // NOLINT(bugprone-sizeof-expression): the pointers
+         byHandle_.capacity() * sizeof(TSlot) +
+         sorted_.capacity() * sizeof(sorted_[0]);  // NOLINT(bugprone-sizeof-expression)
 }
 
 const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type, std::string_view name,

@@ -135,8 +135,11 @@ std::string Numbered(const char* format, std::size_t n) {
 
 TEST(IndexTest, FindTypeProbesFewSlotsWhereNamesDifferOnlyInTheMiddle) {
   constexpr std::size_t kTypes = 20000;
+  // the number sits more than sixteen bytes from either end of the qualified name
+  constexpr const char* kShape = "TMessaging%05zuOrderReplyToSender";
+  constexpr const char* kCaseTwin = "TMessaging%05zuORDERReplyToSender";
   TRecords records(kTypes + 2);
-  for (std::size_t i = 0; i < kTypes; ++i) records.AddType(Numbered("T%05zuMessageReply", i));
+  for (std::size_t i = 0; i < kTypes; ++i) records.AddType(Numbered(kShape, i));
   const TModuleInfo module = records.Module();
   const TModuleInfo* const modules[] = {&module};
 
@@ -153,13 +156,13 @@ TEST(IndexTest, FindTypeProbesFewSlotsWhereNamesDifferOnlyInTheMiddle) {
   std::size_t missProbes = 0;
   std::size_t longest = 0;
   for (std::size_t i = 0; i < kTypes; ++i) {
-    const std::string name = "Gen.Orders." + Numbered("T%05zuMessageReply", i);
+    const std::string name = "Gen.Orders." + Numbered(kShape, i);
     const TRttiType* type = pool.Find(name);
     ASSERT_NE(type, nullptr) << name;
     EXPECT_EQ(type->QualifiedName(), name);
-    const std::string missing = "Gen.Orders." + Numbered("T%05zuMessageReply", i + kTypes);
+    const std::string missing = "Gen.Orders." + Numbered(kShape, i + kTypes);
     EXPECT_EQ(pool.Find(missing), nullptr);
-    const std::string twin = "Gen.Orders." + Numbered("T%05zuMESSAGEReply", i);
+    const std::string twin = "Gen.Orders." + Numbered(kCaseTwin, i);
     EXPECT_EQ(pool.Find(twin), nullptr);  // the letter case of a qualified name counts
     hitProbes += pool.FindProbes(name);
     missProbes += pool.FindProbes(missing);
@@ -169,7 +172,9 @@ TEST(IndexTest, FindTypeProbesFewSlotsWhereNamesDifferOnlyInTheMiddle) {
   EXPECT_LT(hitProbes, 2 * kTypes);
   EXPECT_LT(missProbes, 3 * kTypes);
   EXPECT_LE(longest, 40U);
-  EXPECT_LT(pool.HeapBytes(), 128 * kTypes);
+  // the object (32 bytes), its name (44), its place in the list (8) and in the two tables (8
+  // bytes a slot, 2 to 4 slots a type in each): 150 bytes a type at the most here
+  EXPECT_LT(pool.HeapBytes(), 150 * kTypes);
 }
 
 TEST(IndexTest, GetMethodProbesFewSlotsAtAnyDepthAndWidth) {

@@ -56,28 +56,31 @@ class TRttiPool {
   static const TRttiMethod* LookUpMethod(const TRttiInstanceType& type, std::string_view name,
                                          std::size_t& probes) noexcept;
 
- private:
-  struct TTypeSlot {
-    std::uint32_t tag;    // high bits of the hash of the qualified name
+  // A slot of the tables of types by name and by handle.
+  struct TSlot {
+    std::uint32_t tag;    // the high half of the key's hash; its low bits give the first slot
     std::uint32_t index;  // into types_; kEmpty: an empty slot
   };
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFU;
+
+ private:
   struct TFound {
     std::size_t index;  // into types_; typeCount_ (which holds nullptr) when not found
     std::size_t probes;
   };
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFU;
 
   TFound FindSlot(std::string_view qualifiedName) const noexcept;
-  void BuildMethodTables(std::span<TRttiInstanceType> classes);
+  void BuildMethodTables(std::span<TRttiInstanceType> classes,
+                         std::span<const std::uint32_t> methodTags);
 
   std::unique_ptr<std::byte[]> block_;
   std::size_t blockSize_ = 0;
   std::size_t typeCount_ = 0;
   std::size_t methodCount_ = 0;
   const TRttiType** types_ = nullptr;  // in the block; typeCount_ + 1 entries, the last nullptr
-  TTypeSlot* byName_ = nullptr;        // in the block; nameMask_ + 1 slots
+  TSlot* byName_ = nullptr;            // in the block; nameMask_ + 1 slots
   std::size_t nameMask_ = 0;
-  std::vector<std::uint32_t> byHandle_;  // indexes into types_, by the hash of the handle
+  std::vector<TSlot> byHandle_;                         // by the hash of the handle
   std::unique_ptr<detail::TMethodSlot[]> methodSlots_;  // every class's table of method names
   std::size_t methodSlotCount_ = 0;
   mutable std::once_flag sortOnce_;

@@ -1,0 +1,241 @@
+// Cost as the program grows: FindType at 10 to 100,000 types on record, GetMethod at 1 to 100
+// methods and at depth 1 to 16, and the first use (building the index), with the heap the index
+// holds. The programs are generated (see generate_units.py); each size has an index of its own,
+// built through the same constructor as the program's index.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "AllocationCounter.hpp"
+#include "ScaleBench.hpp"
+#include "ScaleUnits.hpp"
+#include "System.Rtti.hpp"
+#include "detail/RttiPool.hpp"
+
+namespace ScaleBench {
+
+std::string QualifiedTypeName(std::size_t index) {
+  return std::string(GenScale::kUnit) + "." + GenScale::TypeName(index);
+}
+
+std::string MissingTypeName(std::size_t index) {
+  std::string name = QualifiedTypeName(index);
+  name[name.size() / 2] =
+      static_cast<char>(name[name.size() / 2] ^ 0x20);  // the case of one letter
+  return name;
+}
+
+std::vector<std::string> LookupNames(std::size_t types, bool hit) {
+  std::vector<std::string> names;
+  const std::size_t n = std::min(types, kLookupNames);
+  for (std::size_t i = 0; i < n; ++i)
+    names.push_back(hit ? QualifiedTypeName(i * types / n) : MissingTypeName(i * types / n));
+  return names;
+}
+
+void FinishLookups(benchmark::State& state, bool hit, std::size_t found,
+                   std::size_t allocationsBefore) {
+  const std::size_t allocations = TestSupport::AllocationCount() - allocationsBefore;
+  if (found != (hit ? static_cast<std::size_t>(state.iterations()) : 0))
+    state.SkipWithError("a lookup answered wrongly");
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+
+std::size_t HeapInUse() noexcept {
+#if defined(__GLIBC__)
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;  // small blocks and blocks of their own mappings
+#else
+  return 0;
+#endif
+}
+
+}  // namespace ScaleBench
+
+namespace {
+
+using System::TModuleInfo;
+using System::Rtti::TRttiMethod;
+using System::Rtti::TRttiPool;
+using System::Rtti::TRttiType;
+
+constexpr std::size_t kLargest = GenScale::kParts * GenScale::kClassesPerPart;
+
+// The modules of a program of the first `types` generated classes.
+std::vector<const TModuleInfo*> ModulesOf(std::size_t types) {
+  static std::map<std::size_t, TModuleInfo> partial;
+  std::vector<const TModuleInfo*> modules;
+  std::size_t part = 0;
+  for (; (part + 1) * GenScale::kClassesPerPart <= types; ++part)
+    modules.push_back(GenScale::kTypeParts[part]);
+  const std::size_t rest = types - part * GenScale::kClassesPerPart;
+  if (rest > 0) {
+    const TModuleInfo& whole = *GenScale::kTypeParts[part];
+    auto [it, added] = partial.try_emplace(
+        types, TModuleInfo{whole.Name, nullptr, nullptr, whole.Types.first(rest)});
+    modules.push_back(&it->second);
+  }
+  return modules;
+}
+
+// The index of a program of `types` generated classes, built once, and the heap it holds.
+struct TSized {
+  std::unique_ptr<TRttiPool> pool;
+  std::size_t heap;  // as the allocator counts it
+};
+const TSized& IndexOf(std::size_t types) {
+  static std::map<std::size_t, TSized> indexes;
+  auto it = indexes.find(types);
+  if (it == indexes.end()) {
+    const std::vector<const TModuleInfo*> modules = ModulesOf(types);
+    const std::size_t before = ScaleBench::HeapInUse();
+    auto pool = std::make_unique<TRttiPool>(modules);
+    const std::size_t heap = ScaleBench::HeapInUse() - before;
+    it = indexes.emplace(types, TSized{std::move(pool), heap}).first;
+  }
+  return it->second;
+}
+
+// The index of the shapes: classes of 1, 10 and 100 methods, chains of depth 1, 4 and 16.
+const TRttiPool& Shapes() {
+  static const TRttiPool pool(std::vector<const TModuleInfo*>{&GenScale::ShapesModule});
+  return pool;
+}
+
+void ReportHeap(benchmark::State& state, const TSized& index, std::size_t types) {
+  state.counters["types"] = static_cast<double>(index.pool->TypeCount());
+  state.counters["heap_per_type"] =
+      static_cast<double>(index.heap) / static_cast<double>(index.pool->TypeCount());
+  state.counters["own_count_per_type"] =
+      static_cast<double>(index.pool->HeapBytes()) / static_cast<double>(types);
+}
+
+void FindTypes(benchmark::State& state, bool hit) {
+  const auto types = static_cast<std::size_t>(state.range(0));
+  const TSized& index = IndexOf(types);
+  const std::vector<std::string> names = ScaleBench::LookupNames(types, hit);
+  std::size_t found = 0;
+  std::size_t next = 0;
+  const std::size_t allocationsBefore = TestSupport::AllocationCount();
+  for (auto _ : state) {
+    const TRttiType* type = index.pool->Find(names[next]);
+    benchmark::DoNotOptimize(type);
+    found += type != nullptr ? 1U : 0U;
+    next = next + 1 == names.size() ? 0 : next + 1;
+  }
+  ScaleBench::FinishLookups(state, hit, found, allocationsBefore);
+  ReportHeap(state, index, types);
+}
+
+void BM_Scale_FindType(benchmark::State& state) { FindTypes(state, true); }
+void BM_Scale_FindTypeMiss(benchmark::State& state) { FindTypes(state, false); }
+BENCHMARK(BM_Scale_FindType)->Arg(10)->Arg(1000)->Arg(kLargest);
+BENCHMARK(BM_Scale_FindTypeMiss)->Arg(10)->Arg(1000)->Arg(kLargest);
+
+// GetMethod of `name` on `type`, which must answer with a method of `owner` (nullptr: none).
+void GetMethods(benchmark::State& state, const TRttiType& type, const std::string& name,
+                const TRttiType* owner) {
+  const TRttiMethod* expected = nullptr;
+  const std::size_t allocationsBefore = TestSupport::AllocationCount();
+  for (auto _ : state) {
+    const TRttiMethod* method = type.GetMethod(name).Get();
+    benchmark::DoNotOptimize(method);
+    expected = method;
+  }
+  const std::size_t allocations = TestSupport::AllocationCount() - allocationsBefore;
+  if ((expected == nullptr) != (owner == nullptr) ||
+      (expected != nullptr && expected->Parent() != owner))
+    state.SkipWithError("the lookup answered wrongly");
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  state.counters["probes"] = static_cast<double>(TRttiPool::MethodProbes(type, name));
+}
+
+const TRttiType& ShapeType(const std::string& name) {
+  const TRttiType* type = Shapes().Find(std::string(GenScale::kUnit) + "." + name);
+  if (type == nullptr) std::abort();
+  return *type;
+}
+
+// The heap bytes that each method of TMethodsNNN adds to an index: an index of that class alone,
+// less one of a class without methods of its own, over the methods.
+double HeapPerMethod(const TRttiType& type) {
+  const auto bytes = [](const TModuleInfo& module) {
+    const TModuleInfo* const modules[] = {&module};
+    const std::size_t before = ScaleBench::HeapInUse();
+    const TRttiPool pool(modules);
+    return static_cast<double>(ScaleBench::HeapInUse() - before);
+  };
+  const System::PTypeInfo self[] = {type.Handle()};
+  const System::PTypeInfo none[] = {System::ClassRef<System::TObject>->TypeInfo};
+  const double with = bytes(TModuleInfo{"", nullptr, nullptr, self});
+  const double without = bytes(TModuleInfo{"", nullptr, nullptr, none});
+  return (with - without) / static_cast<double>(type.AsInstance()->GetDeclaredMethods().size());
+}
+
+void BM_Scale_GetMethod(benchmark::State& state) {
+  const auto methods = static_cast<std::size_t>(state.range(0));
+  const TRttiType& type = ShapeType(ScaleBench::MethodsClassName(methods));
+  GetMethods(state, type, ScaleBench::MethodName(methods - 1), &type);
+  state.counters["heap_per_method"] = HeapPerMethod(type);
+}
+void BM_Scale_GetMethodMiss(benchmark::State& state) {
+  const auto methods = static_cast<std::size_t>(state.range(0));
+  const TRttiType& type = ShapeType(ScaleBench::MethodsClassName(methods));
+  GetMethods(state, type, ScaleBench::MissingMethodName(methods - 1), nullptr);
+}
+void BM_Scale_GetMethodInherited(benchmark::State& state) {
+  const auto depth = static_cast<std::size_t>(state.range(0));
+  const TRttiType& leaf = ShapeType(ScaleBench::ChainClassName(depth, depth));
+  const TRttiType& root = ShapeType(ScaleBench::ChainClassName(depth, 0));
+  GetMethods(state, leaf, ScaleBench::RootMethodName(), &root);
+}
+BENCHMARK(BM_Scale_GetMethod)->Arg(1)->Arg(10)->Arg(100);
+BENCHMARK(BM_Scale_GetMethodMiss)->Arg(1)->Arg(10)->Arg(100);
+BENCHMARK(BM_Scale_GetMethodInherited)->Arg(1)->Arg(4)->Arg(16);
+
+// Builds the index of a program of `types` classes, as its first use does, and frees it.
+void BM_Scale_FirstUse(benchmark::State& state) {
+  const auto types = static_cast<std::size_t>(state.range(0));
+  const std::vector<const TModuleInfo*> modules = ModulesOf(types);
+  std::size_t count = 0;
+  std::size_t allocations = 0;
+  // timed by hand: the building, not the freeing, is the first use
+  alignas(TRttiPool) std::byte storage[sizeof(TRttiPool)];
+  for (auto _ : state) {
+    const std::size_t before = TestSupport::AllocationCount();
+    const auto start = std::chrono::steady_clock::now();
+    auto* pool = new (storage) TRttiPool(modules);
+    const auto end = std::chrono::steady_clock::now();
+    allocations += TestSupport::AllocationCount() - before;
+    count = pool->TypeCount();
+    benchmark::DoNotOptimize(count);
+    std::destroy_at(pool);
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  if (count < types) state.SkipWithError("the index lacks types");
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  state.counters["per_type"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+  ReportHeap(state, IndexOf(types), types);
+}
+BENCHMARK(BM_Scale_FirstUse)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(kLargest)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
