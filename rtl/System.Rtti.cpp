@@ -34,6 +34,25 @@ namespace detail {
   }
   throw ENotFound(message, name);
 }
+
+std::size_t KeepName(std::string_view name, std::span<char> out) noexcept {
+  if (name.size() <= out.size()) {
+    std::copy(name.begin(), name.end(), out.begin());
+    return name.size();
+  }
+  // the head and the tail, each cut where a character begins: a UTF-8 sequence stays whole
+  constexpr std::string_view kEllipsis = "...";
+  const auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; };
+  const std::size_t room = out.size() - kEllipsis.size();
+  std::size_t head = room - room / 2;
+  std::size_t tail = name.size() - room / 2;
+  while (head > 0 && continues(name[head])) --head;
+  while (tail < name.size() && continues(name[tail])) ++tail;
+  auto next = std::copy_n(name.begin(), head, out.begin());
+  next = std::copy(kEllipsis.begin(), kEllipsis.end(), next);
+  next = std::copy(name.begin() + static_cast<std::ptrdiff_t>(tail), name.end(), next);
+  return static_cast<std::size_t>(next - out.begin());
+}
 }  // namespace detail
 
 namespace {
