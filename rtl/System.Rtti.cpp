@@ -226,28 +226,38 @@ inline std::uint32_t HandleTag(PTypeInfo handle) noexcept {
   return TagOf(std::uint64_t{reinterpret_cast<std::uintptr_t>(handle)} * kGolden);
 }
 
-// Equal but for the case of the letters A to Z.
-LOOKUP_INLINE bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
+// Equal, or with `Folded` equal but for the case of the letters A to Z. Compares words, not
+// bytes: a name shorter than eight bytes is read as one word made of the loads that cover it.
+template <bool Folded>
+LOOKUP_INLINE bool SameName(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
+  // words that are equal as they are need no folding, as in most lookups
+  const auto same = [](std::uint64_t x, std::uint64_t y) {
+    return x == y || (Folded && FoldWord(x) == FoldWord(y));
+  };
   const std::size_t n = a.size();
+  const char* const x = a.data();
+  const char* const y = b.data();
   if (n >= 8) {
-    // words that are equal as they are need no folding, as in most lookups
-    const auto same = [](std::uint64_t x, std::uint64_t y) {
-      return x == y || FoldWord(x) == FoldWord(y);
-    };
     for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (!same(Load64(a.data() + i), Load64(b.data() + i))) return false;
+      if (!same(Load64(x + i), Load64(y + i))) return false;
     }
-    return same(Load64(a.data() + n - 8), Load64(b.data() + n - 8));
+    return same(Load64(x + n - 8), Load64(y + n - 8));
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
+  if (n >= 4) {
+    return same(Load32(x) | Load32(x + n - 4) << 32, Load32(y) | Load32(y + n - 4) << 32);
   }
-  return true;
+  if (n == 0) return true;  // an empty view may have no data at all
+  // the first, middle and last bytes are every byte of a name of one to three
+  const auto bytes = [n](const char* p) {
+    const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
+    return byte(p[0]) | byte(p[n / 2]) << 8 | byte(p[n - 1]) << 16;
+  };
+  return same(bytes(x), bytes(y));
+}
+
+LOOKUP_INLINE bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
+  return SameName<true>(a, b);
 }
 
 // The slots of an open-addressing table that holds `entries` at most half full.
@@ -604,7 +614,7 @@ TRttiPool::TFound TRttiPool::FindSlot(std::string_view qualifiedName) const noex
   for (std::size_t slot = tag & nameMask_;; slot = (slot + 1) & nameMask_, ++probes) {
     const TSlot entry = byName_[slot];
     if (entry.index == kEmpty) return {typeCount_, probes};
-    if (entry.tag == tag && types_[entry.index]->QualifiedName() == qualifiedName)
+    if (entry.tag == tag && SameName<false>(types_[entry.index]->QualifiedName(), qualifiedName))
       return {entry.index, probes};
   }
 }
@@ -635,8 +645,10 @@ std::size_t TRttiPool::HeapBytes() const noexcept {
          sorted_.capacity() * sizeof(sorted_[0]);  // NOLINT(bugprone-sizeof-expression)
 }
 
-const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type, std::string_view name,
-                                           std::size_t& probes) noexcept {
+// Out of line: the hash and the probes want registers that the scan before them does not.
+[[gnu::noinline]] const TRttiMethod* TRttiPool::LookUpInTable(const TRttiInstanceType& type,
+                                                              std::string_view name,
+                                                              std::size_t& probes) noexcept {
   const std::uint32_t tag = TagOf(HashName<true>(name));
   const detail::TMethodSlot* const slots = type.methodSlots_;
   for (std::size_t slot = tag & type.methodMask_;; slot = (slot + 1) & type.methodMask_) {
@@ -646,6 +658,27 @@ const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type, std::s
     const TRttiMethod& method = type.allMethods_[entry.Method];
     if (entry.Tag == tag && SameTextAscii(method.Name(), name)) return &method;
   }
+}
+
+namespace {
+// Most classes have a few methods of their own, and most lookups ask for one of those: comparing
+// a few names costs less than hashing one. The first own method that answers is the first of the
+// search order; nullptr sends the lookup to the class's table.
+LOOKUP_INLINE const TRttiMethod* ScanOwnMethods(const TRttiInstanceType& type,
+                                                std::string_view name) noexcept {
+  const std::span<const TRttiMethod> own = type.GetDeclaredMethods();
+  if (own.size() > TRttiPool::kScannedMethods) return nullptr;
+  for (const TRttiMethod& method : own) {
+    if (SameTextAscii(method.Name(), name)) return &method;
+  }
+  return nullptr;
+}
+}  // namespace
+
+const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type, std::string_view name,
+                                           std::size_t& probes) noexcept {
+  const TRttiMethod* method = ScanOwnMethods(type, name);
+  return method != nullptr ? method : LookUpInTable(type, name, probes);
 }
 
 std::size_t TRttiPool::MethodProbes(const TRttiType& type, std::string_view name) noexcept {
@@ -665,9 +698,10 @@ const TRttiInstanceType* TRttiType::AsInstance() const {
 
 TLookup<const TRttiMethod> TRttiType::GetMethod(std::string_view name) const noexcept {
   if (!IsInstance()) return TLookup<const TRttiMethod>::NotFound(name, QualifiedName());
+  const auto& type = static_cast<const TRttiInstanceType&>(*this);
+  if (const TRttiMethod* own = ScanOwnMethods(type, name)) return own;
   std::size_t probes = 0;
-  const TRttiMethod* method =
-      TRttiPool::LookUpMethod(static_cast<const TRttiInstanceType&>(*this), name, probes);
+  const TRttiMethod* method = TRttiPool::LookUpInTable(type, name, probes);
   return method != nullptr ? method : TLookup<const TRttiMethod>::NotFound(name, QualifiedName());
 }
 
