@@ -363,12 +363,21 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   // records are read in three passes (this, the one that builds the objects, and the tables of
   // method names, which read only what the second wrote), each in the order of the records.
   std::vector<PTypeInfo> found;
-  std::vector<std::uint32_t> ordinals;  // of each type among the classes or among the others
+  // of each type among the classes, or with kOther among the others: where its object goes,
+  // known without reading its record again
+  std::vector<std::uint32_t> ordinals;
+  constexpr std::uint32_t kOther = 0x80000000U;
   std::vector<PTypeInfo> pending;
+  std::size_t listed = 0;
+  for (const TModuleInfo* module : modules) listed += module != nullptr ? module->Types.size() : 0;
+  pending.reserve(listed);
   for (const TModuleInfo* module : modules) {
     if (module != nullptr)
       pending.insert(pending.end(), module->Types.rbegin(), module->Types.rend());
   }
+  // most programs reach few types beyond those they list: the built-in ones
+  found.reserve(listed + 16);
+  ordinals.reserve(listed + 16);
   // the listed types and a few that they reach, the built-in types among them
   THandleSet seen(pending.size() + 16);
   constexpr std::size_t kAhead = 16;  // how far ahead records and slots are asked for
@@ -389,7 +398,7 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
     if (type == nullptr || !seen.Add(type, found)) continue;
     nameBytes += type->UnitName.size() + 1 + type->Name.size();
     const bool isClass = type->Kind == TTypeKind::tkClass;
-    ordinals.push_back(isClass ? classCount++ : otherCount++);
+    ordinals.push_back(isClass ? classCount++ : otherCount++ | kOther);
     const TClass cls = type->ClassType;
     if (cls == nullptr) continue;
     if (type->Kind == TTypeKind::tkClassRef) {
@@ -406,6 +415,7 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   }
   RUNTIME_CHECK(methodCount_ < detail::kNoMethod, "too many methods on record");
   typeCount_ = found.size();
+  RUNTIME_CHECK(typeCount_ < kOther, "too many types on record");
   byHandle_ = std::move(seen.slots);
 
   TBlockLayout layout;
@@ -433,18 +443,19 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   // where each type's object goes, so that objects can point at types not built yet
   for (std::size_t i = 0; i < typeCount_; ++i) {
     // implicit conversions only: the objects do not exist yet
-    if (found[i]->Kind == TTypeKind::tkClass) {
+    if ((ordinals[i] & kOther) == 0) {
       types_[i] = classes + ordinals[i];
     } else {
-      types_[i] = others + ordinals[i];
+      types_[i] = others + (ordinals[i] & ~kOther);
     }
   }
   types_[typeCount_] = nullptr;
 
   // the objects: each type under its qualified name, each class's methods and their parameters;
   // the tags of the names are taken while the names are at hand
-  std::vector<std::uint32_t> nameTags(typeCount_);
-  std::vector<std::uint32_t> methodTags(methodCount_);
+  // written before they are read: not zeroed first
+  const auto nameTags = std::make_unique_for_overwrite<std::uint32_t[]>(typeCount_);
+  const auto methodTags = std::make_unique_for_overwrite<std::uint32_t[]>(methodCount_);
   TRttiMethod* nextMethod = allMethods;
   // Get, for types whose objects may not be built yet
   const auto indexOf = [this, &found](PTypeInfo handle) {
@@ -466,7 +477,7 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
     const std::string_view qualifiedName(name, static_cast<std::size_t>(nextChar - name));
     nameTags[i] = TagOf(HashName<false>(qualifiedName));
     if (type->Kind != TTypeKind::tkClass) {
-      new (others + ordinals[i]) TRttiType(TRttiKey(), type, qualifiedName);
+      new (others + (ordinals[i] & ~kOther)) TRttiType(TRttiKey(), type, qualifiedName);
       continue;
     }
     auto* const instanceType =
@@ -507,7 +518,8 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
     byName_[slot] = TSlot{tag, i};
   }
 
-  BuildMethodTables(std::span<TRttiInstanceType>(classes, classCount), methodTags);
+  BuildMethodTables(std::span<TRttiInstanceType>(classes, classCount),
+                    std::span<const std::uint32_t>(methodTags.get(), methodCount_));
 }
 
 // Each class answers to the names of its own methods and of its ancestors': its table holds, for
@@ -520,8 +532,9 @@ void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes,
     return static_cast<std::size_t>(type - classes.data());
   };
   // the names each class answers to at most, and the slots of its own table; parents first
-  constexpr std::size_t kUncounted = ~std::size_t{0};
-  std::vector<std::size_t> names(classes.size(), kUncounted);
+  // (no more than the methods on record, fewer than kNoMethod)
+  constexpr std::uint32_t kUncounted = detail::kNoMethod;
+  std::vector<std::uint32_t> names(classes.size(), kUncounted);
   std::vector<TRttiInstanceType*> chain;
   const auto parentsFirst = [&chain](TRttiInstanceType& type, auto done, auto visit) {
     for (TRttiInstanceType* t = &type; t != nullptr && !done(*t);
@@ -536,13 +549,13 @@ void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes,
         type, [&](const TRttiInstanceType& t) { return names[indexOf(&t)] != kUncounted; },
         [&](const TRttiInstanceType& t) {
           const std::size_t inherited = t.base_ != nullptr ? names[indexOf(t.base_)] : 0;
-          names[indexOf(&t)] = t.methods_.size() + inherited;
+          names[indexOf(&t)] = static_cast<std::uint32_t>(t.methods_.size() + inherited);
           if (!t.methods_.empty()) slotCount += SlotsFor(names[indexOf(&t)]);
         });
   }
   methodSlotCount_ = slotCount;
+  // each class's slots are written once: copied from its parent's, or emptied and filled
   methodSlots_ = std::make_unique_for_overwrite<detail::TMethodSlot[]>(slotCount);
-  std::fill_n(methodSlots_.get(), slotCount, detail::TMethodSlot{0, detail::kNoMethod});
 
   detail::TMethodSlot* next = methodSlots_.get();
   const TRttiMethod* const all = classes.empty() ? nullptr : classes.front().allMethods_;
@@ -591,6 +604,7 @@ void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes,
             }
             slots[slot] = detail::TMethodSlot{tag, method};
           };
+          std::fill_n(slots, count, detail::TMethodSlot{0, detail::kNoMethod});
           for (std::uint32_t method = own; method < ownEnd; ++method)
             add(methodTags[method], method);
           if (base == nullptr) return;
