@@ -35,6 +35,25 @@ namespace detail {
   }
   throw ENotFound(message, name);
 }
+
+std::size_t KeepName(std::string_view name, std::span<char> out) noexcept {
+  if (name.size() <= out.size()) {
+    std::copy(name.begin(), name.end(), out.begin());
+    return name.size();
+  }
+  // the head and the tail, each cut where a character begins: a UTF-8 sequence stays whole
+  constexpr std::string_view kEllipsis = "...";
+  const auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; };
+  const std::size_t room = out.size() - kEllipsis.size();
+  std::size_t head = room - room / 2;
+  std::size_t tail = name.size() - room / 2;
+  while (head > 0 && continues(name[head])) --head;
+  while (tail < name.size() && continues(name[tail])) ++tail;
+  auto next = std::copy_n(name.begin(), head, out.begin());
+  next = std::copy(kEllipsis.begin(), kEllipsis.end(), next);
+  next = std::copy(name.begin() + static_cast<std::ptrdiff_t>(tail), name.end(), next);
+  return static_cast<std::size_t>(next - out.begin());
+}
 }  // namespace detail
 
 namespace {
@@ -212,28 +231,38 @@ inline std::uint32_t HandleTag(PTypeInfo handle) noexcept {
   return TagOf(std::uint64_t{reinterpret_cast<std::uintptr_t>(handle)} * kGolden);
 }
 
-// Equal but for the case of the letters A to Z.
-LOOKUP_INLINE bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
+// Equal, or with `Folded` equal but for the case of the letters A to Z. Compares words, not
+// bytes: a name shorter than eight bytes is read as one word made of the loads that cover it.
+template <bool Folded>
+LOOKUP_INLINE bool SameName(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
+  // words that are equal as they are need no folding, as in most lookups
+  const auto same = [](std::uint64_t x, std::uint64_t y) {
+    return x == y || (Folded && FoldWord(x) == FoldWord(y));
+  };
   const std::size_t n = a.size();
+  const char* const x = a.data();
+  const char* const y = b.data();
   if (n >= 8) {
-    // words that are equal as they are need no folding, as in most lookups
-    const auto same = [](std::uint64_t x, std::uint64_t y) {
-      return x == y || FoldWord(x) == FoldWord(y);
-    };
     for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (!same(Load64(a.data() + i), Load64(b.data() + i))) return false;
+      if (!same(Load64(x + i), Load64(y + i))) return false;
     }
-    return same(Load64(a.data() + n - 8), Load64(b.data() + n - 8));
+    return same(Load64(x + n - 8), Load64(y + n - 8));
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
+  if (n >= 4) {
+    return same(Load32(x) | Load32(x + n - 4) << 32, Load32(y) | Load32(y + n - 4) << 32);
   }
-  return true;
+  if (n == 0) return true;  // an empty view may have no data at all
+  // the first, middle and last bytes are every byte of a name of one to three
+  const auto bytes = [n](const char* p) {
+    const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
+    return byte(p[0]) | byte(p[n / 2]) << 8 | byte(p[n - 1]) << 16;
+  };
+  return same(bytes(x), bytes(y));
+}
+
+LOOKUP_INLINE bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
+  return SameName<true>(a, b);
 }
 
 // The slots of an open-addressing table that holds `entries` at most half full.
@@ -339,12 +368,21 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   // records are read in three passes (this, the one that builds the objects, and the tables of
   // method names, which read only what the second wrote), each in the order of the records.
   std::vector<PTypeInfo> found;
-  std::vector<std::uint32_t> ordinals;  // of each type among the classes or among the others
+  // of each type among the classes, or with kOther among the others: where its object goes,
+  // known without reading its record again
+  std::vector<std::uint32_t> ordinals;
+  constexpr std::uint32_t kOther = 0x80000000U;
   std::vector<PTypeInfo> pending;
+  std::size_t listed = 0;
+  for (const TModuleInfo* module : modules) listed += module != nullptr ? module->Types.size() : 0;
+  pending.reserve(listed);
   for (const TModuleInfo* module : modules) {
     if (module != nullptr)
       pending.insert(pending.end(), module->Types.rbegin(), module->Types.rend());
   }
+  // most programs reach few types beyond those they list: the built-in ones
+  found.reserve(listed + 16);
+  ordinals.reserve(listed + 16);
   // the listed types and a few that they reach, the built-in types among them
   THandleSet seen(pending.size() + 16);
   constexpr std::size_t kAhead = 16;  // how far ahead records and slots are asked for
@@ -365,7 +403,7 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
     if (type == nullptr || !seen.Add(type, found)) continue;
     nameBytes += type->UnitName.size() + 1 + type->Name.size();
     const bool isClass = type->Kind == TTypeKind::tkClass;
-    ordinals.push_back(isClass ? classCount++ : otherCount++);
+    ordinals.push_back(isClass ? classCount++ : otherCount++ | kOther);
     const TClass cls = type->ClassType;
     if (cls == nullptr) continue;
     if (type->Kind == TTypeKind::tkClassRef) {
@@ -382,6 +420,7 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   }
   RUNTIME_CHECK(methodCount_ < detail::kNoMethod, "too many methods on record");
   typeCount_ = found.size();
+  RUNTIME_CHECK(typeCount_ < kOther, "too many types on record");
   byHandle_ = std::move(seen.slots);
 
   TBlockLayout layout;
@@ -409,18 +448,19 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   // where each type's object goes, so that objects can point at types not built yet
   for (std::size_t i = 0; i < typeCount_; ++i) {
     // implicit conversions only: the objects do not exist yet
-    if (found[i]->Kind == TTypeKind::tkClass) {
+    if ((ordinals[i] & kOther) == 0) {
       types_[i] = classes + ordinals[i];
     } else {
-      types_[i] = others + ordinals[i];
+      types_[i] = others + (ordinals[i] & ~kOther);
     }
   }
   types_[typeCount_] = nullptr;
 
   // the objects: each type under its qualified name, each class's methods and their parameters;
   // the tags of the names are taken while the names are at hand
-  std::vector<std::uint32_t> nameTags(typeCount_);
-  std::vector<std::uint32_t> methodTags(methodCount_);
+  // written before they are read: not zeroed first
+  const auto nameTags = std::make_unique_for_overwrite<std::uint32_t[]>(typeCount_);
+  const auto methodTags = std::make_unique_for_overwrite<std::uint32_t[]>(methodCount_);
   TRttiMethod* nextMethod = allMethods;
   // Get, for types whose objects may not be built yet
   const auto indexOf = [this, &found](PTypeInfo handle) {
@@ -442,7 +482,7 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
     const std::string_view qualifiedName(name, static_cast<std::size_t>(nextChar - name));
     nameTags[i] = TagOf(HashName<false>(qualifiedName));
     if (type->Kind != TTypeKind::tkClass) {
-      new (others + ordinals[i]) TRttiType(TRttiKey(), type, qualifiedName);
+      new (others + (ordinals[i] & ~kOther)) TRttiType(TRttiKey(), type, qualifiedName);
       continue;
     }
     auto* const instanceType =
@@ -483,7 +523,8 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
     byName_[slot] = TSlot{tag, i};
   }
 
-  BuildMethodTables(std::span<TRttiInstanceType>(classes, classCount), methodTags);
+  BuildMethodTables(std::span<TRttiInstanceType>(classes, classCount),
+                    std::span<const std::uint32_t>(methodTags.get(), methodCount_));
 }
 
 // Each class answers to the names of its own methods and of its ancestors': its table holds, for
@@ -496,8 +537,9 @@ void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes,
     return static_cast<std::size_t>(type - classes.data());
   };
   // the names each class answers to at most, and the slots of its own table; parents first
-  constexpr std::size_t kUncounted = ~std::size_t{0};
-  std::vector<std::size_t> names(classes.size(), kUncounted);
+  // (no more than the methods on record, fewer than kNoMethod)
+  constexpr std::uint32_t kUncounted = detail::kNoMethod;
+  std::vector<std::uint32_t> names(classes.size(), kUncounted);
   std::vector<TRttiInstanceType*> chain;
   const auto parentsFirst = [&chain](TRttiInstanceType& type, auto done, auto visit) {
     for (TRttiInstanceType* t = &type; t != nullptr && !done(*t);
@@ -512,13 +554,13 @@ void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes,
         type, [&](const TRttiInstanceType& t) { return names[indexOf(&t)] != kUncounted; },
         [&](const TRttiInstanceType& t) {
           const std::size_t inherited = t.base_ != nullptr ? names[indexOf(t.base_)] : 0;
-          names[indexOf(&t)] = t.methods_.size() + inherited;
+          names[indexOf(&t)] = static_cast<std::uint32_t>(t.methods_.size() + inherited);
           if (!t.methods_.empty()) slotCount += SlotsFor(names[indexOf(&t)]);
         });
   }
   methodSlotCount_ = slotCount;
+  // each class's slots are written once: copied from its parent's, or emptied and filled
   methodSlots_ = std::make_unique_for_overwrite<detail::TMethodSlot[]>(slotCount);
-  std::fill_n(methodSlots_.get(), slotCount, detail::TMethodSlot{0, detail::kNoMethod});
 
   detail::TMethodSlot* next = methodSlots_.get();
   const TRttiMethod* const all = classes.empty() ? nullptr : classes.front().allMethods_;
@@ -567,6 +609,7 @@ void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes,
             }
             slots[slot] = detail::TMethodSlot{tag, method};
           };
+          std::fill_n(slots, count, detail::TMethodSlot{0, detail::kNoMethod});
           for (std::uint32_t method = own; method < ownEnd; ++method)
             add(methodTags[method], method);
           if (base == nullptr) return;
@@ -590,7 +633,7 @@ TRttiPool::TFound TRttiPool::FindSlot(std::string_view qualifiedName) const noex
   for (std::size_t slot = tag & nameMask_;; slot = (slot + 1) & nameMask_, ++probes) {
     const TSlot entry = byName_[slot];
     if (entry.index == kEmpty) return {typeCount_, probes};
-    if (entry.tag == tag && types_[entry.index]->QualifiedName() == qualifiedName)
+    if (entry.tag == tag && SameName<false>(types_[entry.index]->QualifiedName(), qualifiedName))
       return {entry.index, probes};
   }
 }
@@ -621,8 +664,10 @@ std::size_t TRttiPool::HeapBytes() const noexcept {
          sorted_.capacity() * sizeof(sorted_[0]);  // NOLINT(bugprone-sizeof-expression)
 }
 
-const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type, std::string_view name,
-                                           std::size_t& probes) noexcept {
+// Out of line: the hash and the probes want registers that the scan before them does not.
+[[gnu::noinline]] const TRttiMethod* TRttiPool::LookUpInTable(const TRttiInstanceType& type,
+                                                              std::string_view name,
+                                                              std::size_t& probes) noexcept {
   const std::uint32_t tag = TagOf(HashName<true>(name));
   const detail::TMethodSlot* const slots = type.methodSlots_;
   for (std::size_t slot = tag & type.methodMask_;; slot = (slot + 1) & type.methodMask_) {
@@ -632,6 +677,27 @@ const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type, std::s
     const TRttiMethod& method = type.allMethods_[entry.Method];
     if (entry.Tag == tag && SameTextAscii(method.Name(), name)) return &method;
   }
+}
+
+namespace {
+// Most classes have a few methods of their own, and most lookups ask for one of those: comparing
+// a few names costs less than hashing one. The first own method that answers is the first of the
+// search order; nullptr sends the lookup to the class's table.
+LOOKUP_INLINE const TRttiMethod* ScanOwnMethods(const TRttiInstanceType& type,
+                                                std::string_view name) noexcept {
+  const std::span<const TRttiMethod> own = type.GetDeclaredMethods();
+  if (own.size() > TRttiPool::kScannedMethods) return nullptr;
+  for (const TRttiMethod& method : own) {
+    if (SameTextAscii(method.Name(), name)) return &method;
+  }
+  return nullptr;
+}
+}  // namespace
+
+const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type, std::string_view name,
+                                           std::size_t& probes) noexcept {
+  const TRttiMethod* method = ScanOwnMethods(type, name);
+  return method != nullptr ? method : LookUpInTable(type, name, probes);
 }
 
 std::size_t TRttiPool::MethodProbes(const TRttiType& type, std::string_view name) noexcept {
@@ -651,9 +717,10 @@ const TRttiInstanceType* TRttiType::AsInstance() const {
 
 TLookup<const TRttiMethod> TRttiType::GetMethod(std::string_view name) const noexcept {
   if (!IsInstance()) return TLookup<const TRttiMethod>::NotFound(name, QualifiedName());
+  const auto& type = static_cast<const TRttiInstanceType&>(*this);
+  if (const TRttiMethod* own = ScanOwnMethods(type, name)) return own;
   std::size_t probes = 0;
-  const TRttiMethod* method =
-      TRttiPool::LookUpMethod(static_cast<const TRttiInstanceType&>(*this), name, probes);
+  const TRttiMethod* method = TRttiPool::LookUpInTable(type, name, probes);
   return method != nullptr ? method : TLookup<const TRttiMethod>::NotFound(name, QualifiedName());
 }
 

@@ -29,7 +29,8 @@ class ENotFound : public SysUtils::Exception {
   using Exception::Exception;
   ENotFound(std::string_view message, std::string_view name) : Exception(message), name_(name) {}
 
-  // The name looked up: a type's qualified name, or a method's name; empty when not known.
+  // The name looked up: a type's qualified name, or a method's name; empty when not known. A
+  // name longer than TLookup::kNameLimit bytes comes cut in the middle around "...".
   const std::string& Name() const noexcept { return name_; }
 
  private:
@@ -50,33 +51,38 @@ class TRttiKey {
 namespace detail {
 // Raises ENotFound for a type (or a method, in the class named `scope`) looked up as `name`.
 [[noreturn]] void RaiseNotFound(bool method, std::string_view name, std::string_view scope);
+// Copies `name` into `out`, cut in the middle with "..." when longer than `out`; the size kept.
+std::size_t KeepName(std::string_view name, std::span<char> out) noexcept;
 }  // namespace detail
 
 // The result of a lookup: the record found, or none. Using an empty result through -> or *
 // raises ENotFound, which names what was looked up, so a failed lookup never reaches undefined
-// behaviour. An empty result keeps its own copy of the name.
+// behaviour. An empty result keeps its own copy of the name, in the result itself: a lookup
+// allocates nothing, found or not. A name longer than kNameLimit bytes is kept cut in the middle,
+// its first and last bytes around "...".
 template <class T>
 class TLookup {
  public:
+  static constexpr std::size_t kNameLimit = 71;
+
   constexpr TLookup() noexcept = default;
   // implicit: a lookup yields its record, or nullptr for none
   constexpr TLookup(T* record) noexcept : record_(record) {}
-  // None found for `name` (in the class named `scope`, for a method). NOTE: should copying the
-  // name run out of memory, the error names nothing.
+  // None found for `name` (in the class named `scope`, for a method; `scope` must outlive the
+  // result, as the facility's names do).
   static TLookup NotFound(std::string_view name, std::string_view scope = {}) noexcept {
     TLookup none;
-    try {
-      none.name_.assign(name);
-    } catch (...) {  // NOLINT(bugprone-empty-catch): the name is only for the message
-    }
+    none.size_ = static_cast<std::uint8_t>(detail::KeepName(name, none.name_));
     none.scope_ = scope;
     return none;
   }
 
   T* operator->() const { return &**this; }
   T& operator*() const {
-    if (record_ == nullptr) [[unlikely]]
-      detail::RaiseNotFound(std::is_same_v<std::remove_const_t<T>, TRttiMethod>, name_, scope_);
+    if (record_ == nullptr) [[unlikely]] {
+      detail::RaiseNotFound(std::is_same_v<std::remove_const_t<T>, TRttiMethod>,
+                            std::string_view(name_.data(), size_), scope_);
+    }
     return *record_;
   }
   explicit operator bool() const noexcept { return record_ != nullptr; }
@@ -84,9 +90,13 @@ class TLookup {
   T* Get() const noexcept { return record_; }
 
  private:
+  static_assert(kNameLimit <= 0xFF);
+
   T* record_ = nullptr;
-  std::string name_;        // what was looked up, when nothing was found
   std::string_view scope_;  // the qualified name of the class searched for a method
+  std::uint8_t size_ = 0;   // of the name kept in name_
+  // what was looked up, when nothing was found; written only then
+  std::array<char, kNameLimit> name_;
 };
 
 // A parameter of a method.

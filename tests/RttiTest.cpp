@@ -170,6 +170,12 @@ TEST(GetMethodTest, TObjectRecordsStartWithCreate) {
 constinit const System::TTypeInfo kUnlisted{System::TTypeKind::tkInteger, "TUnlisted", "Nowhere",
                                             nullptr};
 
+// A name longer than a lookup keeps (71 bytes): it keeps 34 bytes of the head and 34 of the
+// tail, less the halves of the two-byte sequences ("\xC3\xA9") that either cut would split.
+const std::string kLongName =
+    std::string(33, 'a') + "\xC3\xA9" + std::string(40, 'b') + "\xC3\xA9" + std::string(33, 'z');
+const std::string kLongNameKept = std::string(33, 'a') + "..." + std::string(33, 'z');
+
 // Using a lookup that found nothing raises ENotFound, which names what was looked up.
 TEST(LookupTest, UsingAMissingRecordRaisesNotFoundNamingIt) {
   const TRttiContext context = TRttiContext::Create();
@@ -186,10 +192,16 @@ TEST(LookupTest, UsingAMissingRecordRaisesNotFoundNamingIt) {
       // the name outlives the text it was looked up with
       {"type named by a temporary", [&] { return context.FindType(std::string(40, 'x')); }, nullptr,
        "Type \"" + std::string(40, 'x') + "\" not found", std::string(40, 'x')},
+      // a long name is kept cut in the middle, whole UTF-8 sequences on either side
+      {"type named long", [&] { return context.FindType(kLongName); }, nullptr,
+       "Type \"" + kLongNameKept + "\" not found", kLongNameKept},
       {"type record not on record", [&] { return context.GetType(&kUnlisted); }, nullptr,
        "Type \"Nowhere.TUnlisted\" not found", "Nowhere.TUnlisted"},
       {"method", nullptr, [] { return TypeNamed("CoolUnit.TCoolClass")->GetMethod("Bar"); },
        "Method \"Bar\" not found in CoolUnit.TCoolClass", "Bar"},
+      {"method named long", nullptr,
+       [] { return TypeNamed("CoolUnit.TCoolClass")->GetMethod(kLongName); },
+       "Method \"" + kLongNameKept + "\" not found in CoolUnit.TCoolClass", kLongNameKept},
       {"method of a type that is not a class", nullptr,
        [&] { return context.FindType("System.Integer")->GetMethod("Foo"); },
        "Method \"Foo\" not found in System.Integer", "Foo"},
@@ -214,6 +226,23 @@ TEST(LookupTest, UsingAMissingRecordRaisesNotFoundNamingIt) {
       EXPECT_EQ(e.Name(), c.lookedUp);
     }
   }
+}
+
+// A lookup allocates nothing, found or not, however long the name it keeps for its error.
+TEST(LookupTest, AllocatesNothing) {
+  if (!TestSupport::CountsAllocations()) GTEST_SKIP() << "this build cannot count allocations";
+  const TRttiContext context = TRttiContext::Create();
+  const TRttiInstanceType* cool = TypeNamed("CoolUnit.TCoolClass");
+  std::size_t found = 0;
+  const std::size_t before = TestSupport::AllocationCount();
+  for (const std::string_view name :
+       {std::string_view("CoolUnit.TCoolClass"), std::string_view("Foo"),
+        std::string_view(kLongName), std::string_view(kLongName).substr(0, 60)}) {
+    found += context.FindType(name) ? 1U : 0U;
+    found += cool->GetMethod(name) ? 1U : 0U;
+  }
+  EXPECT_EQ(TestSupport::AllocationCount() - before, 0U);
+  EXPECT_EQ(found, 2U);
 }
 
 TEST(CreateTest, BuildsAnInstanceOfExactlyTheGivenClass) {

@@ -145,15 +145,18 @@ BENCHMARK(BM_Scale_FindTypeMiss)->Arg(10)->Arg(1000)->Arg(kLargest);
 // GetMethod of `name` on `type`, which must answer with a method of `owner` (nullptr: none).
 void GetMethods(benchmark::State& state, const TRttiType& type, const std::string& name,
                 const TRttiType* owner) {
-  const TRttiMethod* expected = nullptr;
+  // the answer is checked once, then every lookup in the loop against it: a value only kept for
+  // after the loop may never be stored at all, whatever DoNotOptimize does to it
+  const TRttiMethod* const expected = type.GetMethod(name).Get();
+  std::size_t wrong = 0;
   const std::size_t allocationsBefore = TestSupport::AllocationCount();
   for (auto _ : state) {
     const TRttiMethod* method = type.GetMethod(name).Get();
     benchmark::DoNotOptimize(method);
-    expected = method;
+    wrong += method != expected ? 1U : 0U;
   }
   const std::size_t allocations = TestSupport::AllocationCount() - allocationsBefore;
-  if ((expected == nullptr) != (owner == nullptr) ||
+  if (wrong != 0 || (expected == nullptr) != (owner == nullptr) ||
       (expected != nullptr && expected->Parent() != owner))
     state.SkipWithError("the lookup answered wrongly");
   state.counters["allocs"] =
