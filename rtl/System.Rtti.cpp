@@ -664,10 +664,8 @@ std::size_t TRttiPool::HeapBytes() const noexcept {
          sorted_.capacity() * sizeof(sorted_[0]);  // NOLINT(bugprone-sizeof-expression)
 }
 
-// Out of line: the hash and the probes want registers that the scan before them does not.
-[[gnu::noinline]] const TRttiMethod* TRttiPool::LookUpInTable(const TRttiInstanceType& type,
-                                                              std::string_view name,
-                                                              std::size_t& probes) noexcept {
+const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type, std::string_view name,
+                                           std::size_t& probes) noexcept {
   const std::uint32_t tag = TagOf(HashName<true>(name));
   const detail::TMethodSlot* const slots = type.methodSlots_;
   for (std::size_t slot = tag & type.methodMask_;; slot = (slot + 1) & type.methodMask_) {
@@ -677,27 +675,6 @@ std::size_t TRttiPool::HeapBytes() const noexcept {
     const TRttiMethod& method = type.allMethods_[entry.Method];
     if (entry.Tag == tag && SameTextAscii(method.Name(), name)) return &method;
   }
-}
-
-namespace {
-// Most classes have a few methods of their own, and most lookups ask for one of those: comparing
-// a few names costs less than hashing one. The first own method that answers is the first of the
-// search order; nullptr sends the lookup to the class's table.
-LOOKUP_INLINE const TRttiMethod* ScanOwnMethods(const TRttiInstanceType& type,
-                                                std::string_view name) noexcept {
-  const std::span<const TRttiMethod> own = type.GetDeclaredMethods();
-  if (own.size() > TRttiPool::kScannedMethods) return nullptr;
-  for (const TRttiMethod& method : own) {
-    if (SameTextAscii(method.Name(), name)) return &method;
-  }
-  return nullptr;
-}
-}  // namespace
-
-const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type, std::string_view name,
-                                           std::size_t& probes) noexcept {
-  const TRttiMethod* method = ScanOwnMethods(type, name);
-  return method != nullptr ? method : LookUpInTable(type, name, probes);
 }
 
 std::size_t TRttiPool::MethodProbes(const TRttiType& type, std::string_view name) noexcept {
@@ -717,10 +694,9 @@ const TRttiInstanceType* TRttiType::AsInstance() const {
 
 TLookup<const TRttiMethod> TRttiType::GetMethod(std::string_view name) const noexcept {
   if (!IsInstance()) return TLookup<const TRttiMethod>::NotFound(name, QualifiedName());
-  const auto& type = static_cast<const TRttiInstanceType&>(*this);
-  if (const TRttiMethod* own = ScanOwnMethods(type, name)) return own;
   std::size_t probes = 0;
-  const TRttiMethod* method = TRttiPool::LookUpInTable(type, name, probes);
+  const TRttiMethod* method =
+      TRttiPool::LookUpMethod(static_cast<const TRttiInstanceType&>(*this), name, probes);
   return method != nullptr ? method : TLookup<const TRttiMethod>::NotFound(name, QualifiedName());
 }
 

@@ -52,15 +52,9 @@ class TRttiPool {
   // not a class).
   static std::size_t MethodProbes(const TRttiType& type, std::string_view name) noexcept;
   // What GetMethod answers: the first method of `type`'s search order named `name`, letter case
-  // of A to Z ignored; adds the slots read to `probes`. A class of at most kScannedMethods
-  // methods of its own compares their names first, in recorded order, and reads its table only
-  // when none answers.
+  // of A to Z ignored, read from the class's table of names; adds the slots read to `probes`.
   static const TRttiMethod* LookUpMethod(const TRttiInstanceType& type, std::string_view name,
                                          std::size_t& probes) noexcept;
-  static constexpr std::size_t kScannedMethods = 4;
-  // LookUpMethod in the class's table alone, the own methods not compared first.
-  static const TRttiMethod* LookUpInTable(const TRttiInstanceType& type, std::string_view name,
-                                          std::size_t& probes) noexcept;
 
   // A slot of the tables of types by name and by handle.
   struct TSlot {
