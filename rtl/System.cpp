@@ -117,22 +117,6 @@ constinit const TModuleInfo Module{"System", &Initialize, &Finalize, kTypes};
 
 namespace detail {
 
-void TLineBuffer::Append(std::string_view text) noexcept {
-  while (!text.empty()) {
-    if (size_ == sizeof data_) Flush();
-    const std::size_t n = std::min(text.size(), sizeof data_ - size_);
-    std::memcpy(data_ + size_, text.data(), n);
-    size_ += n;
-    text.remove_prefix(n);
-  }
-}
-
-void TLineBuffer::Flush() noexcept {
-  if (size_ == 0) return;
-  static_cast<void>(Platform::WriteAll(file_, data_, size_));
-  size_ = 0;
-}
-
 void TLineBuffer::AppendHex8(std::uintptr_t value) noexcept {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   char hex[8];

@@ -6,31 +6,30 @@
 #include <span>
 #include <string_view>
 
-#include "platform/Platform.hpp"
+#include "System.hpp"
 
 namespace System::detail {
 
-// The error report's writer: a fixed buffer with no heap, so that it works when memory has run
-// out. Whatever is appended reaches `file` whole: a full buffer is written out and filled again,
-// so a text longer than the buffer goes out in pieces, in order. Writes are not checked.
+// The error report's writer: the report's formatting on System's text output, which needs no
+// heap, so that it works when memory has run out. Whatever is appended reaches `file` whole: a
+// full buffer is written out and filled again, so a text longer than the buffer goes out in
+// pieces, in order. Writes are not checked.
 class TLineBuffer {
  public:
-  explicit TLineBuffer(Platform::TFileHandle file) noexcept : file_(file) {}
+  explicit TLineBuffer(Platform::TFileHandle file) noexcept : out_(file) {}
   TLineBuffer(const TLineBuffer&) = delete;
   TLineBuffer& operator=(const TLineBuffer&) = delete;
 
-  void Append(std::string_view text) noexcept;
+  void Append(std::string_view text) noexcept { out_.Write(text); }
   void AppendHex8(std::uintptr_t value) noexcept;  // eight upper-case hexadecimal digits
   // `format` with each "%s" filled from `strings` in turn and "%p" with `address` (AppendHex8).
   void AppendFormat(std::string_view format, std::span<const std::string_view> strings,
                     std::uintptr_t address) noexcept;
   // Writes out what the buffer holds. REQUIRES: called once the text is complete.
-  void Flush() noexcept;
+  void Flush() noexcept { out_.Flush(); }
 
  private:
-  Platform::TFileHandle file_;
-  char data_[1024];
-  std::size_t size_ = 0;
+  TTextOutput out_;
 };
 
 }  // namespace System::detail
