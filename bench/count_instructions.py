@@ -22,8 +22,9 @@ import tempfile
 CALLS = 1_000_000
 START = "System::Diagnostics::TStopwatch::Start()"
 STOP = "System::Diagnostics::TStopwatch::Stop()"
-INVOKER = re.compile(r"TInvokerOf<int, System::TObject\*, void \(int, int\).*>::Invoke\(")
-FOO_ENTRY = re.compile(r"MethodEntry<&CoolUnit::TCoolClass::Foo")
+# Foo's invoker: the one of its signature, or its own word invoker, named after its entry
+INVOKER = re.compile(r"TInvokerOf<int, System::TObject\*, void \(int, int\).*>::Invoke(Word<.*>)?\(")
+FOO_ENTRY = re.compile(r"^[^<(]*MethodEntry<&CoolUnit::TCoolClass::Foo")
 RUN = re.compile(r"\(anonymous namespace\)::Run\(\)")
 
 

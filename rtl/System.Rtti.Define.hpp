@@ -50,18 +50,27 @@ class EInvocationError : public SysUtils::Exception {
 
 namespace detail {
 
-// What every call of a method reads, together: built once from its record.
+// What every call of a method reads, together: built once from its record. Invoke on an instance
+// calls WordInvoker when the arguments are WordCount; otherwise it checks the count against
+// ParamCount and calls InstanceInvoker. A method has one of the two invokers: the word invoker when
+// its record has one (an instance method with an Integer, a Boolean or no result), so WordCount
+// is its ParamCount; else the general one, and WordCount is kNoWordCall, which no count equals.
 struct TCallSite {
-  TypInfo::TInvoker InstanceInvoker;  // called with an instance
-  TypInfo::TInvoker ClassInvoker;     // called with a class reference
+  std::size_t WordCount;
+  union {
+    TypInfo::TWordInvoker WordInvoker;  // when WordCount == ParamCount
+    TypInfo::TInvoker InstanceInvoker;  // otherwise; called with an instance
+  };
+  TClass Owner;                    // the class whose records hold the method
+  PTypeInfo ResultType;            // the recorded result type; nullptr for a procedure
+  TypInfo::TInvoker ClassInvoker;  // called with a class reference
   std::size_t ParamCount;
   const PTypeInfo* ParamTypes;
-  TClass Owner;                 // the class whose records hold the method
   CodePointer Entry;            // the code entry, as CodeAddress yields it
-  PTypeInfo ResultType;         // the recorded result type; nullptr for a procedure
   bool ResultIsObject;          // an object result is boxed with its own class's record
   const TMethodRecord* Record;  // what an error names; not read by a call that succeeds
 };
+inline constexpr std::size_t kNoWordCall = ~std::size_t{0};
 
 // The value part of a TValue holding `value` (T as in TValue::From), as the 64 bits that an
 // invoker returns.
@@ -84,6 +93,10 @@ inline TValue BoxResult(const TCallSite& site, std::uint64_t bits) noexcept {
   if (site.ResultIsObject) [[unlikely]]
     return BoxObjectResult(site, bits);
   return TValue(site.ResultType, bits);
+}
+// The boxed result of a word invoker's call: its value boxed with the site's result type.
+inline TValue BoxWord(const TCallSite& site, Integer word) noexcept {
+  return TValue(site.ResultType, TWord{word});
 }
 
 // Raises EInvocationError: `given` arguments for the method of `site`.
@@ -130,17 +143,29 @@ CodePointer EraseCode(const void* code) noexcept {
 template <class R, class Receiver, class... A, std::size_t... I>
 struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   using TEntry = TCodeEntry<R, Receiver, A...>;
+  // An instance method with an Integer, a Boolean or no result has a word invoker too.
+  static constexpr bool kHasWord =
+      std::is_same_v<Receiver, TObject*> &&
+      (std::is_void_v<R> || std::is_same_v<R, Integer> || std::is_same_v<R, Boolean>);
 
   // REQUIRES: the caller has checked the argument count (TRttiMethod::Invoke).
   RTL_REGISTER static TypInfo::TInvokeResult Invoke(TypInfo::TInvokeSelf self, const TValue* args,
                                                     const TCallSite& site) {
     const Receiver receiver = ReceiverOf(self);
-    // the fast path: the receiver of exactly the method's class, every argument of exactly its
-    // parameter's type; all else (descendants, conversions, errors) goes the slow path
-    if (ClassOf(receiver) != site.Owner || (... || (args[I].TypeInfo() != kParamTypes<A...>[I])))
-        [[unlikely]]
+    if (!Fits(receiver, args, site)) [[unlikely]]
       return InvokeSlow(receiver, args, site);
     return Call(site, receiver, args);
+  }
+
+  // The word invoker (TypInfo::TWordInvoker) of the method whose code entry is Entry, called at
+  // its constant address. REQUIRES: the caller has checked the argument count.
+  template <auto Entry>
+  requires kHasWord && std::is_convertible_v<decltype(Entry), TEntry> RTL_REGISTER static Integer
+  InvokeWord(TypInfo::TInvokeSelf self, const TValue* args, const TCallSite& site) {
+    const Receiver receiver = ReceiverOf(self);
+    if (Fits(receiver, args, site)) [[likely]]
+      return Word(Entry, receiver, args);
+    return InvokeWordSlow(receiver, args, site);
   }
 
  private:
@@ -158,28 +183,62 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
       return receiver != nullptr ? receiver->ClassType() : nullptr;
     }
   }
+  // The fast path's test: the receiver of exactly the method's class, every argument of exactly
+  // its parameter's type. All else (descendants, conversions, errors) goes the slow path.
+  static bool Fits(Receiver receiver, const TValue* args, const TCallSite& site) noexcept {
+    if (!(... && (args[I].TypeInfo() == kParamTypes<A...>[I]))) return false;
+    if constexpr (std::is_same_v<Receiver, TClass>) {
+      return receiver == site.Owner;
+    } else {
+      return receiver != nullptr && receiver->ClassType() == site.Owner;  // nil never fits
+    }
+  }
 
+  template <class F>
+  static R CallEntry(F entry, Receiver receiver, const TValue* args) {
+    return entry(receiver, args[I].template UncheckedAs<A>()...);
+  }
   static TypInfo::TInvokeResult Call(const TCallSite& site, Receiver receiver, const TValue* args) {
     const auto entry = reinterpret_cast<TEntry>(site.Entry);
     if constexpr (std::is_void_v<R>) {
-      entry(receiver, args[I].template UncheckedAs<A>()...);
+      CallEntry(entry, receiver, args);
       return {};
     } else if constexpr (TypInfo::kInvokerReturnsBits) {
       // boxed by the caller as the site's result type, TypeInfo<R>() (see TRecordMaker)
-      return ResultBits<R>(entry(receiver, args[I].template UncheckedAs<A>()...));
+      return ResultBits<R>(CallEntry(entry, receiver, args));
     } else {
       // boxed as TypeInfo<R>(), which MakeRecord put on record as the result type
-      return TValue::From<R>(entry(receiver, args[I].template UncheckedAs<A>()...));
+      return TValue::From<R>(CallEntry(entry, receiver, args));
+    }
+  }
+  template <class F>
+  static Integer Word(F entry, Receiver receiver, const TValue* args) {
+    if constexpr (std::is_void_v<R>) {
+      CallEntry(entry, receiver, args);
+      return 0;
+    } else {
+      return static_cast<Integer>(CallEntry(entry, receiver, args));  // a Boolean as 0 or 1
     }
   }
 
   // REQUIRES: the argument count has been checked.
-  [[gnu::noinline]] static TypInfo::TInvokeResult InvokeSlow(Receiver receiver, const TValue* args,
-                                                             const TCallSite& site) {
+  [[gnu::noinline, gnu::cold]] static TypInfo::TInvokeResult InvokeSlow(Receiver receiver,
+                                                                        const TValue* args,
+                                                                        const TCallSite& site) {
     CheckReceiver(ClassOf(receiver), site);
     std::array<TValue, sizeof...(A)> converted;
     ConvertArguments(site, std::span<const TValue>(args, sizeof...(A)), converted.data());
     return Call(site, receiver, converted.data());
+  }
+  // In the register convention, with the word invoker's own parameters, so that the word
+  // invoker ends in a jump to it.
+  [[gnu::noinline, gnu::cold]] RTL_REGISTER static Integer InvokeWordSlow(Receiver receiver,
+                                                                          const TValue* args,
+                                                                          const TCallSite& site) {
+    CheckReceiver(ClassOf(receiver), site);
+    std::array<TValue, sizeof...(A)> converted;
+    ConvertArguments(site, std::span<const TValue>(args, sizeof...(A)), converted.data());
+    return Word(reinterpret_cast<TEntry>(site.Entry), receiver, converted.data());
   }
 };
 
@@ -199,9 +258,10 @@ template <class C, class R, class... A>
 struct TMemberTraits<R (C::*)(A...) const noexcept> : TMemberTraits<R (C::*)(A...)> {};
 
 // The code entry of member function M: a plain function (instance, arguments...) in the register
-// convention. Named after M, so that profilers show which method runs.
+// convention. Named after M, so that profilers show which method runs. Never inlined into its
+// word invoker: a reflective call runs the same entry that CodeAddress yields to a direct call.
 template <auto M, class C, class R, class... A>
-RTL_REGISTER R MethodEntry(TObject* self, A... args) {
+[[gnu::noinline]] RTL_REGISTER R MethodEntry(TObject* self, A... args) {
   return (static_cast<C*>(self)->*M)(args...);
 }
 
@@ -274,7 +334,11 @@ template <class R, class Receiver, class Args>
 struct TRecordMaker;
 template <class R, class Receiver, class... A>
 struct TRecordMaker<R, Receiver, void(A...)> {
-  static consteval TMethodRecord Make(std::string_view name, bool constructor, const void* code,
+  using TInvoker = TInvokerOf<R, Receiver, void(A...), std::index_sequence_for<A...>>;
+
+  // Entry: the code entry, a TCodeEntry<R, Receiver, A...> constant.
+  template <auto Entry>
+  static consteval TMethodRecord Make(std::string_view name, bool constructor,
                                       std::string_view paramNames,
                                       TypInfo::TMemberVisibility visibility) {
     static_assert(sizeof...(A) <= kMaxParams, "too many parameters");
@@ -282,19 +346,29 @@ struct TRecordMaker<R, Receiver, void(A...)> {
     const TypInfo::TMethodKind kind = constructor         ? TypInfo::TMethodKind::mkConstructor
                                       : std::is_void_v<R> ? TypInfo::TMethodKind::mkProcedure
                                                           : TypInfo::TMethodKind::mkFunction;
-    return TMethodRecord{
-        name,
-        kind,
-        TypInfo::TCallConv::ccReg,
-        TypInfo::TDispatchKind::dkStatic,
-        visibility,
-        static_cast<std::uint8_t>(sizeof...(A)),
-        kParamTypes<A...>.data(),
-        paramNames,
-        ResultTypeOf<R>(),
-        code,
-        &TInvokerOf<R, Receiver, void(A...), std::index_sequence_for<A...>>::Invoke,
-        &EraseCode<TCodeEntry<R, Receiver, A...>>};
+    return TMethodRecord{name,
+                         kind,
+                         TypInfo::TCallConv::ccReg,
+                         TypInfo::TDispatchKind::dkStatic,
+                         visibility,
+                         static_cast<std::uint8_t>(sizeof...(A)),
+                         kParamTypes<A...>.data(),
+                         paramNames,
+                         ResultTypeOf<R>(),
+                         &kEntrySlot<Entry>,
+                         &TInvoker::Invoke,
+                         WordInvokerOf<Entry>(),
+                         &EraseCode<TCodeEntry<R, Receiver, A...>>};
+  }
+
+ private:
+  template <auto Entry>
+  static consteval TypInfo::TWordInvoker WordInvokerOf() {
+    if constexpr (TInvoker::kHasWord) {
+      return &TInvoker::template InvokeWord<Entry>;
+    } else {
+      return nullptr;
+    }
   }
 };
 
@@ -319,8 +393,8 @@ consteval TMethodRecord Method(
   using TTraits = detail::TMemberTraits<decltype(M)>;
   static_assert(OnRecord<typename TTraits::TClassType>,
                 "the method's class is not on record: it needs RTL_CLASS in its body");
-  return detail::TRecordMaker<typename TTraits::TResult, TObject*, typename TTraits::TArgs>::Make(
-      name, false, &detail::TMethodEntryOf<M>::Entry, paramNames, visibility);
+  return detail::TRecordMaker<typename TTraits::TResult, TObject*, typename TTraits::TArgs>::
+      template Make<detail::TMethodEntryOf<M>::Entry>(name, false, paramNames, visibility);
 }
 
 // The record of a method whose code entry is the plain function F, (TObject* self, args...).
@@ -331,8 +405,9 @@ consteval TMethodRecord MethodFunction(
   using TTraits = detail::TFunctionTraits<decltype(F)>;
   static_assert(std::is_same_v<typename TTraits::TReceiver, TObject*>,
                 "a method's entry takes the instance as TObject*");
-  return detail::TRecordMaker<typename TTraits::TResult, TObject*, typename TTraits::TArgs>::Make(
-      name, false, &detail::kEntrySlot<F>, paramNames, visibility);
+  return detail::TRecordMaker<typename TTraits::TResult, TObject*,
+                              typename TTraits::TArgs>::template Make<F>(name, false, paramNames,
+                                                                         visibility);
 }
 
 // The record of a constructor whose code entry is the plain function F, (TClass, args...),
@@ -348,8 +423,8 @@ consteval TMethodRecord Constructor(
                 "a constructor's entry takes the class reference");
   static_assert(std::is_same_v<typename TTraits::TResult, TObject*>,
                 "a constructor's entry returns the new instance as TObject*");
-  return detail::TRecordMaker<TObject*, TClass, typename TTraits::TArgs>::Make(
-      name, true, &detail::kEntrySlot<F>, paramNames, visibility);
+  return detail::TRecordMaker<TObject*, TClass, typename TTraits::TArgs>::template Make<F>(
+      name, true, paramNames, visibility);
 }
 
 // The value of T::ClassDefinition: the type record and class record of class T, which derives

@@ -2,6 +2,7 @@
 // arguments and results travel through a reflective call.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -33,6 +34,11 @@ struct TInvokerOf;
 struct TCallSite;
 TValue BoxResult(const TCallSite& site, std::uint64_t bits) noexcept;
 TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept;
+// The value that a word invoker returns: an Integer, or a Boolean as 0 or 1.
+struct TWord {
+  Integer Value;
+};
+TValue BoxWord(const TCallSite& site, Integer word) noexcept;
 }  // namespace detail
 
 // A boxed value: a type record and a value of that type, held inside the TValue itself (boxing
@@ -94,12 +100,19 @@ class TValue {
   friend struct detail::TInvokerOf;
   friend TValue detail::BoxResult(const detail::TCallSite& site, std::uint64_t bits) noexcept;
   friend TValue detail::BoxObjectResult(const detail::TCallSite& site, std::uint64_t bits) noexcept;
+  friend TValue detail::BoxWord(const detail::TCallSite& site, Integer word) noexcept;
 
   // Only boxing and TryCast pair a type with a value, so a TValue always holds what it says.
   constexpr TValue(PTypeInfo type, detail::TValueData data) noexcept : type_(type), data_(data) {}
   // The value part from the 64 bits of detail::ResultBits.
   TValue(PTypeInfo type, std::uint64_t bits) noexcept : type_(type) {
     std::memcpy(&data_, &bits, sizeof data_);
+  }
+  // The value part from a word: an Integer, or a Boolean as 0 or 1, in the low four bytes; the
+  // bytes beyond are never read for either type, so they are left as they are.
+  TValue(PTypeInfo type, detail::TWord word) noexcept : type_(type), data_(WordData(word)) {}
+  static detail::TValueData WordData(detail::TWord word) noexcept {
+    return std::bit_cast<detail::TValueData>(std::uint64_t{static_cast<std::uint32_t>(word.Value)});
   }
 
   // Raises EInvalidCast: this value was taken out as `expected`. Takes the value by its address,
@@ -143,7 +156,15 @@ struct TValueBoxing {
     data.*Member = value;
     return TValue(Type, data);
   }
-  static T Raw(const TValueData& data) noexcept { return data.*Member; }
+  // Read as bytes, not as the member: a word invoker's Boolean result arrives as an Integer's
+  // bytes, 0 or 1 in the first.
+  static T Raw(const TValueData& data) noexcept {
+    static_assert(std::endian::native == std::endian::little,
+                  "a value's first bytes are its low-order bytes");
+    T value;
+    std::memcpy(&value, &data, sizeof value);
+    return value;
+  }
   static T Unbox(const TValue& value) {
     if (value.TypeInfo() != Type) [[unlikely]]
       value.RaiseUnboxed(Type);

@@ -721,7 +721,13 @@ TRttiMethod::TRttiMethod(TRttiKey /*key*/, const TMethodRecord& record,
       returnType_(returnType),
       parameters_(parameters) {
   const bool constructor = record.Kind == TypInfo::TMethodKind::mkConstructor;
-  site_.InstanceInvoker = constructor ? &detail::RejectReceiver : record.Invoker;
+  if (!constructor && record.WordInvoker != nullptr) {
+    site_.WordCount = record.ParamCount;
+    site_.WordInvoker = record.WordInvoker;
+  } else {
+    site_.WordCount = detail::kNoWordCall;
+    site_.InstanceInvoker = constructor ? &detail::RejectReceiver : record.Invoker;
+  }
   site_.ClassInvoker = constructor ? record.Invoker : &detail::RejectReceiver;
   site_.ParamCount = record.ParamCount;
   site_.ParamTypes = record.ParamTypes;

@@ -212,11 +212,12 @@ class TRttiMethod {
   // not). Then calls the code entry and returns the result boxed as the result type (empty for
   // a procedure). Allocates nothing of its own.
   TValue Invoke(TObject* instance, std::span<const TValue> args) const {
+    const TypInfo::TInvokeSelf self{.Instance = instance};
+    if (args.size() == site_.WordCount) [[likely]]
+      return detail::BoxWord(site_, site_.WordInvoker(self, args.data(), site_));
     if (args.size() != site_.ParamCount) [[unlikely]]
       detail::RaiseParameterCountMismatch(site_, args.size());
-    return detail::BoxResult(
-        site_,
-        site_.InstanceInvoker(TypInfo::TInvokeSelf{.Instance = instance}, args.data(), site_));
+    return detail::BoxResult(site_, site_.InstanceInvoker(self, args.data(), site_));
   }
   TValue Invoke(TClass classRef, std::span<const TValue> args) const {
     if (args.size() != site_.ParamCount) [[unlikely]]

@@ -50,6 +50,14 @@ using TInvokeResult = std::conditional_t<kInvokerReturnsBits, std::uint64_t, Rtt
 using TInvoker = TInvokeResult(RTL_REGISTER*)(TInvokeSelf self, const Rtti::TValue* args,
                                               const Rtti::detail::TCallSite& site);
 
+// The call of one method whose result is an Integer, a Boolean or nothing, on an instance: as
+// TInvoker, but returning the result's value as an Integer (a Boolean as 0 or 1; 0 for a
+// procedure), which the caller boxes with the recorded result type. One per method, so that it
+// calls the method's code entry at a constant address: where the entry returns an Integer, the
+// call is the invoker's last step and the entry returns straight to Invoke's caller.
+using TWordInvoker = Integer(RTL_REGISTER*)(TInvokeSelf self, const Rtti::TValue* args,
+                                            const Rtti::detail::TCallSite& site);
+
 // A method record. The parameter lists leave the receiver out.
 struct TMethodRecord {
   std::string_view Name;
@@ -63,6 +71,7 @@ struct TMethodRecord {
   PTypeInfo ResultType;         // nullptr for a procedure
   const void* Code;             // the address of the entry pointer, typed as the signature says
   TInvoker Invoker;
+  TWordInvoker WordInvoker;  // for a method with an Integer, Boolean or no result; else nullptr
   CodePointer (*EraseCode)(const void* code) noexcept;  // the entry with its type erased
 };
 

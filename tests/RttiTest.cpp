@@ -316,6 +316,30 @@ TEST_F(InvokeTest, CallsThroughTheRecordsWithConversions) {
   // a procedure runs and gives an empty result
   EXPECT_TRUE(Method("TestUnit.TAnimal", "Noop").Invoke(dog, {}).IsEmpty());
   EXPECT_EQ(dog->calls, 1);
+  // each kind of result, for an instance of exactly the method's class and for a descendant's
+  const Int64 wide = Int64{5} << 40;
+  for (TObject* receiver : {static_cast<TObject*>(animal), static_cast<TObject*>(dog)}) {
+    SCOPED_TRACE(receiver->ClassName());
+    for (const bool b : {true, false}) {
+      const TValue echoedBool =
+          Method("TestUnit.TAnimal", "EchoBoolean").Invoke(receiver, {TValue::From(b)});
+      EXPECT_EQ(echoedBool.TypeInfo(), &System::TypInfo::BooleanType);
+      EXPECT_EQ(echoedBool.AsBoolean(), b);
+    }
+    EXPECT_EQ(Method("TestUnit.TAnimal", "Legs").Invoke(receiver, {}).AsInteger(), 4);
+    EXPECT_EQ(Method("TestUnit.TAnimal", "EchoInt64")
+                  .Invoke(receiver, {TValue::From<Int64>(wide)})
+                  .AsInt64(),
+              wide);
+    EXPECT_EQ(
+        Method("TestUnit.TAnimal", "EchoDouble").Invoke(receiver, {TValue::From(2.5)}).AsDouble(),
+        2.5);
+    EXPECT_TRUE(Method("TestUnit.TAnimal", "Noop").Invoke(receiver, {}).IsEmpty());
+    EXPECT_FALSE(Method("TestUnit.TAnimal", "InheritsFrom")
+                     .Invoke(receiver, {TValue::From(System::ClassRef<TestUnit::TStone>)})
+                     .AsBoolean());
+  }
+  EXPECT_EQ(animal->calls + dog->calls, 3);
   std::vector<TValue> nine;
   for (Integer i = 1; i <= 9; ++i) nine.push_back(TValue::From(i));
   EXPECT_EQ(Method("TestUnit.TAnimal", "Sum9").Invoke(dog, nine).AsInteger(), 45);

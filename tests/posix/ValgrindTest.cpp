@@ -38,6 +38,8 @@ TEST(InvokeBenchTest, EachSeriesCallsTheEntryAMillionTimes) {
                 "--callgrind-out-file=" + outFile, INVOKEBENCH_PATH});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_TRUE(std::regex_match(run.Out, kTwoLines)) << run.Out;
+  // the entry itself, not a function named after it (Foo's own invoker names its entry)
+  const std::regex entry("^[^<(]*MethodEntry<&CoolUnit::TCoolClass::Foo");
   std::ifstream profile(outFile);
   std::string line;
   std::string callee;
@@ -45,8 +47,7 @@ TEST(InvokeBenchTest, EachSeriesCallsTheEntryAMillionTimes) {
   while (std::getline(profile, line)) {
     if (line.rfind("cfn=", 0) == 0) {
       callee = line.substr(4);
-    } else if (line.rfind("calls=", 0) == 0 &&
-               callee.find("MethodEntry<&CoolUnit::TCoolClass::Foo") != std::string::npos) {
+    } else if (line.rfind("calls=", 0) == 0 && std::regex_search(callee, entry)) {
       calls += std::stoll(line.substr(6));
     }
   }
