@@ -23,7 +23,7 @@ CALLS = 1_000_000
 START = "System::Diagnostics::TStopwatch::Start()"
 STOP = "System::Diagnostics::TStopwatch::Stop()"
 # Foo's invoker: the one of its signature, or its own word invoker, named after its entry
-INVOKER = re.compile(r"TInvokerOf<int, System::TObject\*, void \(int, int\).*>::Invoke(Word<.*>)?\(")
+INVOKER = re.compile(r"TInvokerOf<int, System::TObject\*, void \(int, int\).*>::Invoke(Word(At<.*>)?)?\(")
 FOO_ENTRY = re.compile(r"^[^<(]*MethodEntry<&CoolUnit::TCoolClass::Foo")
 RUN = re.compile(r"\(anonymous namespace\)::Run\(\)")
 

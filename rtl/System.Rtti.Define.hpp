@@ -62,11 +62,11 @@ struct TCallSite {
     TypInfo::TInvoker InstanceInvoker;  // otherwise; called with an instance
   };
   TClass Owner;                    // the class whose records hold the method
+  CodePointer Entry;               // the code entry, as CodeAddress yields it
   PTypeInfo ResultType;            // the recorded result type; nullptr for a procedure
   TypInfo::TInvoker ClassInvoker;  // called with a class reference
   std::size_t ParamCount;
   const PTypeInfo* ParamTypes;
-  CodePointer Entry;            // the code entry, as CodeAddress yields it
   bool ResultIsObject;          // an object result is boxed with its own class's record
   const TMethodRecord* Record;  // what an error names; not read by a call that succeeds
 };
@@ -157,11 +157,36 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
     return Call(site, receiver, args);
   }
 
-  // The word invoker (TypInfo::TWordInvoker) of the method whose code entry is Entry, called at
-  // its constant address. REQUIRES: the caller has checked the argument count.
+  // The registers that the convention gives an argument of type T: a Double goes on the stack,
+  // an Int64 takes two words.
+  template <class T>
+  static constexpr std::size_t RegisterWords() noexcept {
+    if constexpr (std::is_floating_point_v<T>) {
+      return 0;
+    } else {
+      return (sizeof(T) + sizeof(void*) - 1) / sizeof(void*);
+    }
+  }
+  // Whether the word invoker calls the entry at its constant address, one invoker per method:
+  // where the register convention passes the arguments in every register that the invoker could
+  // hold the entry's address in (32-bit x86, three words of receiver and arguments). Elsewhere
+  // one word invoker serves the signature and jumps to the entry that the call site holds.
+  static constexpr bool kWordPerMethod =
+      kRegisterArgumentWords != 0 && (1 + ... + RegisterWords<A>()) >= kRegisterArgumentWords;
+
+  // The word invoker (TypInfo::TWordInvoker) of the signature, which calls the site's entry.
+  // REQUIRES: the caller has checked the argument count.
+  RTL_REGISTER static Integer InvokeWord(TypInfo::TInvokeSelf self, const TValue* args,
+                                         const TCallSite& site) requires kHasWord {
+    const Receiver receiver = ReceiverOf(self);
+    if (Fits(receiver, args, site)) [[likely]]
+      return Word(reinterpret_cast<TEntry>(site.Entry), receiver, args);
+    return InvokeWordSlow(receiver, args, site);
+  }
+  // The word invoker of the one method whose code entry is Entry, which it calls at its address.
   template <auto Entry>
   requires kHasWord && std::is_convertible_v<decltype(Entry), TEntry> RTL_REGISTER static Integer
-  InvokeWord(TypInfo::TInvokeSelf self, const TValue* args, const TCallSite& site) {
+  InvokeWordAt(TypInfo::TInvokeSelf self, const TValue* args, const TCallSite& site) {
     const Receiver receiver = ReceiverOf(self);
     if (Fits(receiver, args, site)) [[likely]]
       return Word(Entry, receiver, args);
@@ -364,10 +389,12 @@ struct TRecordMaker<R, Receiver, void(A...)> {
  private:
   template <auto Entry>
   static consteval TypInfo::TWordInvoker WordInvokerOf() {
-    if constexpr (TInvoker::kHasWord) {
-      return &TInvoker::template InvokeWord<Entry>;
-    } else {
+    if constexpr (!TInvoker::kHasWord) {
       return nullptr;
+    } else if constexpr (TInvoker::kWordPerMethod) {
+      return &TInvoker::template InvokeWordAt<Entry>;
+    } else {
+      return &TInvoker::InvokeWord;
     }
   }
 };

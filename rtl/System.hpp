@@ -33,6 +33,13 @@ using CodePointer = void (*)();
 #else
 #define RTL_REGISTER
 #endif
+// The registers of that convention where it has no other (32-bit x86: three, of the only three a
+// call may change before it jumps on); 0 where an entry's arguments leave registers to spare.
+#if defined(__i386__)
+inline constexpr std::size_t kRegisterArgumentWords = 3;
+#else
+inline constexpr std::size_t kRegisterArgumentWords = 0;
+#endif
 
 // The type of a code entry that returns R and takes A..., in the register convention.
 template <class R, class... A>
