@@ -11,6 +11,7 @@
 #include "detail/Check.hpp"
 #include "detail/RttiPool.hpp"
 #include "detail/SysConst.hpp"
+#include "platform/Platform.hpp"
 
 namespace System::Rtti {
 
@@ -38,8 +39,29 @@ namespace detail {
 
 std::size_t KeepName(std::string_view name, std::span<char> out) noexcept {
   if (name.size() <= out.size()) {
-    std::copy(name.begin(), name.end(), out.begin());
-    return name.size();
+    // a name is short: copied in words, the last word overlapping those before, so that a
+    // lookup that finds nothing costs what one that finds something does, not a call of memmove
+    const std::size_t n = name.size();
+    const char* const from = name.data();
+    char* const to = out.data();
+    const auto move = [from, to]<std::size_t Bytes>(std::size_t at) {
+      char word[Bytes];
+      std::memcpy(word, from + at, Bytes);
+      std::memcpy(to + at, word, Bytes);
+    };
+    if (n >= 16) {
+      for (std::size_t at = 0; at + 16 < n; at += 16) move.operator()<16>(at);
+      move.operator()<16>(n - 16);
+    } else if (n >= 8) {
+      move.operator()<8>(0);
+      move.operator()<8>(n - 8);
+    } else if (n >= 4) {
+      move.operator()<4>(0);
+      move.operator()<4>(n - 4);
+    } else {
+      for (std::size_t at = 0; at < n; ++at) to[at] = from[at];
+    }
+    return n;
   }
   // the head and the tail, each cut where a character begins: a UTF-8 sequence stays whole
   constexpr std::string_view kEllipsis = "...";
@@ -282,6 +304,44 @@ inline void PrefetchAddress(const void* address) noexcept {
 #endif
 }
 
+// How many types ahead of the one being read its records are asked for.
+constexpr std::size_t kAhead = 16;
+
+// Asks for the records that reading types[i] a few steps on will want, each step the records
+// reached from the one asked for at the step before, which is at hand by then: the type record
+// (and the class record beside it), the class's list of method records, the method records, and
+// with `names`, the bytes of the type's names and of its first method's, and that method's entry
+// pointer. Most of the time of building an index goes into waiting for the records.
+inline void PrefetchRecords(std::span<const PTypeInfo> types, std::size_t i, bool names) noexcept {
+  const auto at = [&types, i](std::size_t ahead) {
+    return i + ahead < types.size() ? types[i + ahead] : nullptr;
+  };
+  if (const PTypeInfo type = at(kAhead)) PrefetchAddress(type);
+  if (const PTypeInfo type = at(kAhead / 2)) {
+    if (type->ClassType != nullptr) PrefetchAddress(&type->ClassType->MethodList);
+    if (names) {
+      PrefetchAddress(type->Name.data());
+      PrefetchAddress(type->UnitName.data());
+    }
+  }
+  if (const PTypeInfo type = at(kAhead / 4); type != nullptr && type->ClassType != nullptr) {
+    const TClassRecord& cls = *type->ClassType;
+    PrefetchAddress(cls.MethodList != nullptr ? static_cast<const void*>(cls.MethodList)
+                                              : cls.Methods);
+  }
+  if (const PTypeInfo type = at(kAhead / 8); type != nullptr && type->ClassType != nullptr) {
+    const std::span<const TMethodRecord> methods = TypInfo::MethodsOf(*type->ClassType);
+    if (!methods.empty()) {
+      PrefetchAddress(methods.data());
+      PrefetchAddress(&methods.front().ResultType);
+      if (names) {
+        PrefetchAddress(methods.front().Name.data());
+        PrefetchAddress(methods.front().Code);
+      }
+    }
+  }
+}
+
 // The table of a class that answers to no name at all.
 constinit const detail::TMethodSlot kNoSlots[1] = {{0, detail::kNoMethod}};
 
@@ -313,7 +373,7 @@ class THandleSet {
   // Room for `expected` types before it grows.
   explicit THandleSet(std::size_t expected) : slots(SlotsFor(expected), TSlot{0, kEmpty}) {}
 
-  std::vector<TSlot> slots;
+  detail::TBlockVector<TSlot> slots;
 
   // Asks the processor to fetch the slot where a search for `handle` begins.
   void Prefetch(PTypeInfo handle) const noexcept {
@@ -321,7 +381,7 @@ class THandleSet {
   }
 
   // Adds `handle` to `found` unless it is there already; true when added.
-  bool Add(PTypeInfo handle, std::vector<PTypeInfo>& found) {
+  bool Add(PTypeInfo handle, detail::TBlockVector<PTypeInfo>& found) {
     if (2 * (found.size() + 1) > slots.size()) Grow();
     const std::size_t mask = slots.size() - 1;
     const std::uint32_t tag = HandleTag(handle);
@@ -338,7 +398,7 @@ class THandleSet {
 
  private:
   void Grow() {
-    std::vector<TSlot> grown(2 * slots.size(), TSlot{0, kEmpty});
+    detail::TBlockVector<TSlot> grown(2 * slots.size(), TSlot{0, kEmpty});
     const std::size_t mask = grown.size() - 1;
     for (const TSlot entry : slots) {
       if (entry.index == kEmpty) continue;
@@ -351,6 +411,25 @@ class THandleSet {
 };
 
 }  // namespace
+
+namespace detail {
+
+void* AllocateBlock(std::size_t bytes) {
+  if (bytes < kPagesFrom) return ::operator new(bytes);
+  void* block = Platform::AllocatePages(bytes);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void FreeBlock(void* block, std::size_t bytes) noexcept {
+  if (bytes < kPagesFrom) {
+    ::operator delete(block);
+  } else {
+    Platform::FreePages(block, bytes);
+  }
+}
+
+}  // namespace detail
 
 const TRttiPool& TRttiPool::Instance() {
   static const TRttiPool* const pool = [] {
@@ -367,48 +446,35 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   // Every reachable type once, in the order found, and what the block must hold for them. The
   // records are read in three passes (this, the one that builds the objects, and the tables of
   // method names, which read only what the second wrote), each in the order of the records.
-  std::vector<PTypeInfo> found;
+  detail::TBlockVector<PTypeInfo> found;
   // of each type among the classes, or with kOther among the others: where its object goes,
   // known without reading its record again
-  std::vector<std::uint32_t> ordinals;
+  detail::TBlockVector<std::uint32_t> ordinals;
   constexpr std::uint32_t kOther = 0x80000000U;
-  std::vector<PTypeInfo> pending;
   std::size_t listed = 0;
   for (const TModuleInfo* module : modules) listed += module != nullptr ? module->Types.size() : 0;
-  pending.reserve(listed);
-  for (const TModuleInfo* module : modules) {
-    if (module != nullptr)
-      pending.insert(pending.end(), module->Types.rbegin(), module->Types.rend());
-  }
   // most programs reach few types beyond those they list: the built-in ones
   found.reserve(listed + 16);
   ordinals.reserve(listed + 16);
   // the listed types and a few that they reach, the built-in types among them
-  THandleSet seen(pending.size() + 16);
-  constexpr std::size_t kAhead = 16;  // how far ahead records and slots are asked for
+  THandleSet seen(listed + 16);
   std::uint32_t classCount = 0;
   std::uint32_t otherCount = 0;
   std::size_t paramCount = 0;
   std::size_t nameBytes = 0;
-  while (!pending.empty()) {
-    const PTypeInfo type = pending.back();
-    pending.pop_back();
-    // the records and slots of types a few steps ahead, so that they are at hand when reached
-    if (pending.size() >= kAhead && pending[pending.size() - kAhead] != nullptr) {
-      PrefetchAddress(pending[pending.size() - kAhead]);
-      seen.Prefetch(pending[pending.size() - kAhead]);
-    }
-    if (pending.size() >= kAhead / 2 && pending[pending.size() - kAhead / 2] != nullptr)
-      PrefetchAddress(pending[pending.size() - kAhead / 2]->ClassType);
-    if (type == nullptr || !seen.Add(type, found)) continue;
+  // the types that the type being read reaches, not yet read in their turn: the types are read
+  // depth first, each listed type followed by what it reaches
+  std::vector<PTypeInfo> pending;
+  const auto read = [&](PTypeInfo type) {
+    if (type == nullptr || !seen.Add(type, found)) return;
     nameBytes += type->UnitName.size() + 1 + type->Name.size();
     const bool isClass = type->Kind == TTypeKind::tkClass;
     ordinals.push_back(isClass ? classCount++ : otherCount++ | kOther);
     const TClass cls = type->ClassType;
-    if (cls == nullptr) continue;
+    if (cls == nullptr) return;
     if (type->Kind == TTypeKind::tkClassRef) {
       pending.push_back(cls->TypeInfo);
-      continue;
+      return;
     }
     if (isClass) methodCount_ += TypInfo::MethodsOf(*cls).size();
     if (cls->Parent != nullptr) pending.push_back(cls->Parent->TypeInfo);
@@ -416,6 +482,20 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
       if (isClass) paramCount += method.ParamCount;
       pending.push_back(method.ResultType);
       pending.insert(pending.end(), method.ParamTypes, method.ParamTypes + method.ParamCount);
+    }
+  };
+  for (const TModuleInfo* module : modules) {
+    if (module == nullptr) continue;
+    const std::span<const PTypeInfo> types = module->Types;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+      PrefetchRecords(types, i, false);
+      if (i + kAhead < types.size()) seen.Prefetch(types[i + kAhead]);
+      read(types[i]);
+      while (!pending.empty()) {
+        const PTypeInfo type = pending.back();
+        pending.pop_back();
+        read(type);
+      }
     }
   }
   RUNTIME_CHECK(methodCount_ < detail::kNoMethod, "too many methods on record");
@@ -432,9 +512,8 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   const std::size_t nameSlotCount = SlotsFor(typeCount_);
   const std::size_t byNameAt = layout.Reserve<TSlot>(nameSlotCount);
   const std::size_t charsAt = layout.Reserve<char>(nameBytes);
-  blockSize_ = layout.Size();
-  block_ = std::make_unique_for_overwrite<std::byte[]>(blockSize_);
-  std::byte* const block = block_.get();
+  block_ = detail::TBlock(layout.Size());
+  std::byte* const block = block_.Data();
   const auto place = [block]<class T>(std::size_t offset, T* /*kind*/) {
     return reinterpret_cast<T*>(block + offset);
   };
@@ -472,15 +551,20 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
     return byHandle_[slot].index;
   };
   const auto typeOf = [this, &indexOf](PTypeInfo handle) { return types_[indexOf(handle)]; };
+  // a qualified name is hashed a few types after it is written, when its bytes have left the
+  // processor's store buffer: the hash reads them a word at a time, as no store wrote them
+  constexpr std::size_t kHashLag = 8;
+  std::string_view written[kHashLag];
   for (std::size_t i = 0; i < typeCount_; ++i) {
     const PTypeInfo type = found[i];
-    if (i + kAhead < typeCount_) PrefetchAddress(found[i + kAhead]->ClassType);
+    PrefetchRecords(found, i, true);
     char* const name = nextChar;
     nextChar = std::copy(type->UnitName.begin(), type->UnitName.end(), nextChar);
     *nextChar++ = '.';
     nextChar = std::copy(type->Name.begin(), type->Name.end(), nextChar);
     const std::string_view qualifiedName(name, static_cast<std::size_t>(nextChar - name));
-    nameTags[i] = TagOf(HashName<false>(qualifiedName));
+    if (i >= kHashLag) nameTags[i - kHashLag] = TagOf(HashName<false>(written[i % kHashLag]));
+    written[i % kHashLag] = qualifiedName;
     if (type->Kind != TTypeKind::tkClass) {
       new (others + (ordinals[i] & ~kOther)) TRttiType(TRttiKey(), type, qualifiedName);
       continue;
@@ -506,6 +590,8 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
       new (nextMethod++) TRttiMethod(TRttiKey(), method, *instanceType, result, params);
     }
   }
+  for (std::size_t i = typeCount_ > kHashLag ? typeCount_ - kHashLag : 0; i < typeCount_; ++i)
+    nameTags[i] = TagOf(HashName<false>(written[i % kHashLag]));
 
   // the table of qualified names
   nameMask_ = nameSlotCount - 1;
@@ -558,11 +644,9 @@ void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes,
           if (!t.methods_.empty()) slotCount += SlotsFor(names[indexOf(&t)]);
         });
   }
-  methodSlotCount_ = slotCount;
   // each class's slots are written once: copied from its parent's, or emptied and filled
-  methodSlots_ = std::make_unique_for_overwrite<detail::TMethodSlot[]>(slotCount);
-
-  detail::TMethodSlot* next = methodSlots_.get();
+  methodBlock_ = detail::TBlock(slotCount * sizeof(detail::TMethodSlot));
+  auto* next = reinterpret_cast<detail::TMethodSlot*>(methodBlock_.Data());
   const TRttiMethod* const all = classes.empty() ? nullptr : classes.front().allMethods_;
   for (TRttiInstanceType& type : classes) {
     parentsFirst(
@@ -659,7 +743,7 @@ const std::vector<const TRttiType*>& TRttiPool::Types() const {
 }
 
 std::size_t TRttiPool::HeapBytes() const noexcept {
-  return sizeof(TRttiPool) + blockSize_ + methodSlotCount_ * sizeof(detail::TMethodSlot) +
+  return sizeof(TRttiPool) + block_.Size() + methodBlock_.Size() +
          byHandle_.capacity() * sizeof(TSlot) +
          sorted_.capacity() * sizeof(sorted_[0]);  // NOLINT(bugprone-sizeof-expression)
 }
