@@ -37,33 +37,10 @@ namespace detail {
   throw ENotFound(message, name);
 }
 
-std::size_t KeepName(std::string_view name, std::span<char> out) noexcept {
-  if (name.size() <= out.size()) {
-    // a name is short: copied in words, the last word overlapping those before, so that a
-    // lookup that finds nothing costs what one that finds something does, not a call of memmove
-    const std::size_t n = name.size();
-    const char* const from = name.data();
-    char* const to = out.data();
-    const auto move = [from, to]<std::size_t Bytes>(std::size_t at) {
-      char word[Bytes];
-      std::memcpy(word, from + at, Bytes);
-      std::memcpy(to + at, word, Bytes);
-    };
-    if (n >= 16) {
-      for (std::size_t at = 0; at + 16 < n; at += 16) move.operator()<16>(at);
-      move.operator()<16>(n - 16);
-    } else if (n >= 8) {
-      move.operator()<8>(0);
-      move.operator()<8>(n - 8);
-    } else if (n >= 4) {
-      move.operator()<4>(0);
-      move.operator()<4>(n - 4);
-    } else {
-      for (std::size_t at = 0; at < n; ++at) to[at] = from[at];
-    }
-    return n;
-  }
-  // the head and the tail, each cut where a character begins: a UTF-8 sequence stays whole
+namespace {
+// KeepName of a name longer than `out`: its head and its tail, each cut where a character begins
+// (a UTF-8 sequence stays whole), around "...".
+[[gnu::noinline]] std::size_t KeepNameCut(std::string_view name, std::span<char> out) noexcept {
   constexpr std::string_view kEllipsis = "...";
   const auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; };
   const std::size_t room = out.size() - kEllipsis.size();
@@ -75,6 +52,36 @@ std::size_t KeepName(std::string_view name, std::span<char> out) noexcept {
   next = std::copy(kEllipsis.begin(), kEllipsis.end(), next);
   next = std::copy(name.begin() + static_cast<std::ptrdiff_t>(tail), name.end(), next);
   return static_cast<std::size_t>(next - out.begin());
+}
+}  // namespace
+
+// Small enough to be inlined into the lookups of this file, which keep the name of every miss.
+std::size_t KeepName(std::string_view name, std::span<char> out) noexcept {
+  if (name.size() > out.size()) [[unlikely]]
+    return KeepNameCut(name, out);
+  // copied in words, the last overlapping those before, not through a call of memmove: a lookup
+  // that finds nothing is to cost no more than one that finds something
+  const std::size_t n = name.size();
+  const char* const from = name.data();
+  char* const to = out.data();
+  const auto move = [from, to]<std::size_t Bytes>(std::size_t at) {
+    char word[Bytes];
+    std::memcpy(word, from + at, Bytes);
+    std::memcpy(to + at, word, Bytes);
+  };
+  if (n >= 16) {
+    for (std::size_t at = 0; at + 16 < n; at += 16) move.operator()<16>(at);
+    move.operator()<16>(n - 16);
+  } else if (n >= 8) {
+    move.operator()<8>(0);
+    move.operator()<8>(n - 8);
+  } else if (n >= 4) {
+    move.operator()<4>(0);
+    move.operator()<4>(n - 4);
+  } else {
+    for (std::size_t at = 0; at < n; ++at) to[at] = from[at];
+  }
+  return n;
 }
 }  // namespace detail
 
@@ -748,8 +755,10 @@ std::size_t TRttiPool::HeapBytes() const noexcept {
          sorted_.capacity() * sizeof(sorted_[0]);  // NOLINT(bugprone-sizeof-expression)
 }
 
-const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type, std::string_view name,
-                                           std::size_t& probes) noexcept {
+// inline: GetMethod, below, is its one caller outside this file's counting of probes
+LOOKUP_INLINE const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type,
+                                                         std::string_view name,
+                                                         std::size_t& probes) noexcept {
   const std::uint32_t tag = TagOf(HashName<true>(name));
   const detail::TMethodSlot* const slots = type.methodSlots_;
   for (std::size_t slot = tag & type.methodMask_;; slot = (slot + 1) & type.methodMask_) {

@@ -106,6 +106,7 @@ class TRttiPool {
   static std::size_t MethodProbes(const TRttiType& type, std::string_view name) noexcept;
   // What GetMethod answers: the first method of `type`'s search order named `name`, letter case
   // of A to Z ignored, read from the class's table of names; adds the slots read to `probes`.
+  // Defined inline in the file of GetMethod, for GetMethod and MethodProbes alone.
   static const TRttiMethod* LookUpMethod(const TRttiInstanceType& type, std::string_view name,
                                          std::size_t& probes) noexcept;
 
