@@ -545,8 +545,10 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   // the objects: each type under its qualified name, each class's methods and their parameters;
   // the tags of the names are taken while the names are at hand
   // written before they are read: not zeroed first
-  const auto nameTags = std::make_unique_for_overwrite<std::uint32_t[]>(typeCount_);
-  const auto methodTags = std::make_unique_for_overwrite<std::uint32_t[]>(methodCount_);
+  const detail::TBlock nameTagBlock(typeCount_ * sizeof(std::uint32_t));
+  const detail::TBlock methodTagBlock(methodCount_ * sizeof(std::uint32_t));
+  auto* const nameTags = reinterpret_cast<std::uint32_t*>(nameTagBlock.Data());
+  auto* const methodTags = reinterpret_cast<std::uint32_t*>(methodTagBlock.Data());
   TRttiMethod* nextMethod = allMethods;
   // Get, for types whose objects may not be built yet
   const auto indexOf = [this, &found](PTypeInfo handle) {
@@ -617,7 +619,7 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   }
 
   BuildMethodTables(std::span<TRttiInstanceType>(classes, classCount),
-                    std::span<const std::uint32_t>(methodTags.get(), methodCount_));
+                    std::span<const std::uint32_t>(methodTags, methodCount_));
 }
 
 // Each class answers to the names of its own methods and of its ancestors': its table holds, for
@@ -632,7 +634,7 @@ void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes,
   // the names each class answers to at most, and the slots of its own table; parents first
   // (no more than the methods on record, fewer than kNoMethod)
   constexpr std::uint32_t kUncounted = detail::kNoMethod;
-  std::vector<std::uint32_t> names(classes.size(), kUncounted);
+  detail::TBlockVector<std::uint32_t> names(classes.size(), kUncounted);
   std::vector<TRttiInstanceType*> chain;
   const auto parentsFirst = [&chain](TRttiInstanceType& type, auto done, auto visit) {
     for (TRttiInstanceType* t = &type; t != nullptr && !done(*t);

@@ -22,7 +22,7 @@ namespace detail {
 // straight from the system's pages (see Platform::AllocatePages): the index fills its large
 // tables at once, and pages put in place in one call, in large pages where there are any, cost a
 // fraction of a fault at each page's first touch. Throws std::bad_alloc when there is no memory.
-inline constexpr std::size_t kPagesFrom = std::size_t{1} << 20;
+inline constexpr std::size_t kPagesFrom = std::size_t{256} << 10;
 void* AllocateBlock(std::size_t bytes);
 // Gives back a block of AllocateBlock, with the `bytes` it was asked for.
 void FreeBlock(void* block, std::size_t bytes) noexcept;
@@ -134,7 +134,7 @@ class TRttiPool {
   TSlot* byName_ = nullptr;            // in the block; nameMask_ + 1 slots
   std::size_t nameMask_ = 0;
   detail::TBlockVector<TSlot> byHandle_;  // by the hash of the handle
-  detail::TBlock methodBlock_;  // every class's table of method names
+  detail::TBlock methodBlock_;            // every class's table of method names
   mutable std::once_flag sortOnce_;
   mutable std::vector<const TRttiType*> sorted_;
 };
