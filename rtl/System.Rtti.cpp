@@ -350,7 +350,7 @@ inline void PrefetchRecords(std::span<const PTypeInfo> types, std::size_t i, boo
 }
 
 // The table of a class that answers to no name at all.
-constinit const detail::TMethodSlot kNoSlots[1] = {{0, detail::kNoMethod}};
+constinit const detail::TMethodSlot kNoSlots[1] = {detail::kEmptySlot};
 
 // Places objects of several kinds in one block: first every Reserve, to size the block, then
 // Place with the offsets that Reserve gave.
@@ -681,34 +681,35 @@ void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes,
             for (std::uint32_t method = own; method < ownEnd; ++method) {
               const std::uint32_t tag = methodTags[method];
               std::size_t slot = tag & t.methodMask_;
-              for (; slots[slot].Method != detail::kNoMethod; slot = (slot + 1) & t.methodMask_) {
-                if (slots[slot].Tag == tag &&
-                    SameTextAscii(all[slots[slot].Method].Name(), all[method].Name()))
+              for (; slots[slot].Method() != detail::kNoMethod; slot = (slot + 1) & t.methodMask_) {
+                if (slots[slot].MayBe(tag) &&
+                    SameTextAscii(all[slots[slot].Method()].Name(), all[method].Name()))
                   break;
               }
-              const std::uint32_t there = slots[slot].Method;
+              const std::uint32_t there = slots[slot].Method();
               if (there == detail::kNoMethod || there < own || there >= ownEnd)
-                slots[slot] = detail::TMethodSlot{tag, method};
+                slots[slot] = detail::TMethodSlot::Of(tag, method);
             }
             return;
           }
-          // adds the method unless the table answers to its name already
-          const auto add = [&](std::uint32_t tag, std::uint32_t method) {
+          // adds the method unless the table answers to its name already; a slot keeps only the
+          // high byte of the tag, so the place of a method comes from its whole tag
+          const auto add = [&](std::uint32_t method) {
+            const std::uint32_t tag = methodTags[method];
             std::size_t slot = tag & t.methodMask_;
-            for (; slots[slot].Method != detail::kNoMethod; slot = (slot + 1) & t.methodMask_) {
-              if (slots[slot].Tag == tag &&
-                  SameTextAscii(all[slots[slot].Method].Name(), all[method].Name()))
+            for (; slots[slot].Method() != detail::kNoMethod; slot = (slot + 1) & t.methodMask_) {
+              if (slots[slot].MayBe(tag) &&
+                  SameTextAscii(all[slots[slot].Method()].Name(), all[method].Name()))
                 return;
             }
-            slots[slot] = detail::TMethodSlot{tag, method};
+            slots[slot] = detail::TMethodSlot::Of(tag, method);
           };
-          std::fill_n(slots, count, detail::TMethodSlot{0, detail::kNoMethod});
-          for (std::uint32_t method = own; method < ownEnd; ++method)
-            add(methodTags[method], method);
+          std::fill_n(slots, count, detail::kEmptySlot);
+          for (std::uint32_t method = own; method < ownEnd; ++method) add(method);
           if (base == nullptr) return;
           for (std::size_t s = 0; s <= base->methodMask_; ++s) {
-            const detail::TMethodSlot inherited = base->methodSlots_[s];
-            if (inherited.Method != detail::kNoMethod) add(inherited.Tag, inherited.Method);
+            const std::uint32_t inherited = base->methodSlots_[s].Method();
+            if (inherited != detail::kNoMethod) add(inherited);
           }
         });
   }
@@ -766,9 +767,9 @@ LOOKUP_INLINE const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType
   for (std::size_t slot = tag & type.methodMask_;; slot = (slot + 1) & type.methodMask_) {
     ++probes;
     const detail::TMethodSlot entry = slots[slot];
-    if (entry.Method == detail::kNoMethod) return nullptr;
-    const TRttiMethod& method = type.allMethods_[entry.Method];
-    if (entry.Tag == tag && SameTextAscii(method.Name(), name)) return &method;
+    if (entry.Method() == detail::kNoMethod) return nullptr;
+    const TRttiMethod& method = type.allMethods_[entry.Method()];
+    if (entry.MayBe(tag) && SameTextAscii(method.Name(), name)) return &method;
   }
 }
 
