@@ -58,11 +58,15 @@ struct TBlockAllocator {
   template <class U>
   explicit(false) TBlockAllocator(const TBlockAllocator<U>& /*other*/) noexcept {}
   T* allocate(std::size_t n) {
-    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(AllocateBlock(n * sizeof(T)));
+    if (n > SIZE_MAX / kSize) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateBlock(n * kSize));
   }
-  void deallocate(T* p, std::size_t n) noexcept { FreeBlock(p, n * sizeof(T)); }
+  void deallocate(T* p, std::size_t n) noexcept { FreeBlock(p, n * kSize); }
   friend bool operator==(TBlockAllocator /*a*/, TBlockAllocator /*b*/) noexcept { return true; }
+
+ private:
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer
+  static constexpr std::size_t kSize = sizeof(T);
 };
 template <class T>
 using TBlockVector = std::vector<T, TBlockAllocator<T>>;
