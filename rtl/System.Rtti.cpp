@@ -11,6 +11,7 @@
 #include "detail/Check.hpp"
 #include "detail/RttiPool.hpp"
 #include "detail/SysConst.hpp"
+#include "platform/Platform.hpp"
 
 namespace System::Rtti {
 
@@ -36,12 +37,10 @@ namespace detail {
   throw ENotFound(message, name);
 }
 
-std::size_t KeepName(std::string_view name, std::span<char> out) noexcept {
-  if (name.size() <= out.size()) {
-    std::copy(name.begin(), name.end(), out.begin());
-    return name.size();
-  }
-  // the head and the tail, each cut where a character begins: a UTF-8 sequence stays whole
+namespace {
+// KeepName of a name longer than `out`: its head and its tail, each cut where a character begins
+// (a UTF-8 sequence stays whole), around "...".
+[[gnu::noinline]] std::size_t KeepNameCut(std::string_view name, std::span<char> out) noexcept {
   constexpr std::string_view kEllipsis = "...";
   const auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; };
   const std::size_t room = out.size() - kEllipsis.size();
@@ -53,6 +52,36 @@ std::size_t KeepName(std::string_view name, std::span<char> out) noexcept {
   next = std::copy(kEllipsis.begin(), kEllipsis.end(), next);
   next = std::copy(name.begin() + static_cast<std::ptrdiff_t>(tail), name.end(), next);
   return static_cast<std::size_t>(next - out.begin());
+}
+}  // namespace
+
+// Small enough to be inlined into the lookups of this file, which keep the name of every miss.
+std::size_t KeepName(std::string_view name, std::span<char> out) noexcept {
+  if (name.size() > out.size()) [[unlikely]]
+    return KeepNameCut(name, out);
+  // copied in words, the last overlapping those before, not through a call of memmove: a lookup
+  // that finds nothing is to cost no more than one that finds something
+  const std::size_t n = name.size();
+  const char* const from = name.data();
+  char* const to = out.data();
+  const auto move = [from, to]<std::size_t Bytes>(std::size_t at) {
+    char word[Bytes];
+    std::memcpy(word, from + at, Bytes);
+    std::memcpy(to + at, word, Bytes);
+  };
+  if (n >= 16) {
+    for (std::size_t at = 0; at + 16 < n; at += 16) move.operator()<16>(at);
+    move.operator()<16>(n - 16);
+  } else if (n >= 8) {
+    move.operator()<8>(0);
+    move.operator()<8>(n - 8);
+  } else if (n >= 4) {
+    move.operator()<4>(0);
+    move.operator()<4>(n - 4);
+  } else {
+    for (std::size_t at = 0; at < n; ++at) to[at] = from[at];
+  }
+  return n;
 }
 }  // namespace detail
 
@@ -282,8 +311,46 @@ inline void PrefetchAddress(const void* address) noexcept {
 #endif
 }
 
+// How many types ahead of the one being read its records are asked for.
+constexpr std::size_t kAhead = 16;
+
+// Asks for the records that reading types[i] a few steps on will want, each step the records
+// reached from the one asked for at the step before, which is at hand by then: the type record
+// (and the class record beside it), the class's list of method records, the method records, and
+// with `names`, the bytes of the type's names and of its first method's, and that method's entry
+// pointer. Most of the time of building an index goes into waiting for the records.
+inline void PrefetchRecords(std::span<const PTypeInfo> types, std::size_t i, bool names) noexcept {
+  const auto at = [&types, i](std::size_t ahead) {
+    return i + ahead < types.size() ? types[i + ahead] : nullptr;
+  };
+  if (const PTypeInfo type = at(kAhead)) PrefetchAddress(type);
+  if (const PTypeInfo type = at(kAhead / 2)) {
+    if (type->ClassType != nullptr) PrefetchAddress(&type->ClassType->MethodList);
+    if (names) {
+      PrefetchAddress(type->Name.data());
+      PrefetchAddress(type->UnitName.data());
+    }
+  }
+  if (const PTypeInfo type = at(kAhead / 4); type != nullptr && type->ClassType != nullptr) {
+    const TClassRecord& cls = *type->ClassType;
+    PrefetchAddress(cls.MethodList != nullptr ? static_cast<const void*>(cls.MethodList)
+                                              : cls.Methods);
+  }
+  if (const PTypeInfo type = at(kAhead / 8); type != nullptr && type->ClassType != nullptr) {
+    const std::span<const TMethodRecord> methods = TypInfo::MethodsOf(*type->ClassType);
+    if (!methods.empty()) {
+      PrefetchAddress(methods.data());
+      PrefetchAddress(&methods.front().ResultType);
+      if (names) {
+        PrefetchAddress(methods.front().Name.data());
+        PrefetchAddress(methods.front().Code);
+      }
+    }
+  }
+}
+
 // The table of a class that answers to no name at all.
-constinit const detail::TMethodSlot kNoSlots[1] = {{0, detail::kNoMethod}};
+constinit const detail::TMethodSlot kNoSlots[1] = {detail::kEmptySlot};
 
 // Places objects of several kinds in one block: first every Reserve, to size the block, then
 // Place with the offsets that Reserve gave.
@@ -313,7 +380,7 @@ class THandleSet {
   // Room for `expected` types before it grows.
   explicit THandleSet(std::size_t expected) : slots(SlotsFor(expected), TSlot{0, kEmpty}) {}
 
-  std::vector<TSlot> slots;
+  detail::TBlockVector<TSlot> slots;
 
   // Asks the processor to fetch the slot where a search for `handle` begins.
   void Prefetch(PTypeInfo handle) const noexcept {
@@ -321,7 +388,7 @@ class THandleSet {
   }
 
   // Adds `handle` to `found` unless it is there already; true when added.
-  bool Add(PTypeInfo handle, std::vector<PTypeInfo>& found) {
+  bool Add(PTypeInfo handle, detail::TBlockVector<PTypeInfo>& found) {
     if (2 * (found.size() + 1) > slots.size()) Grow();
     const std::size_t mask = slots.size() - 1;
     const std::uint32_t tag = HandleTag(handle);
@@ -338,7 +405,7 @@ class THandleSet {
 
  private:
   void Grow() {
-    std::vector<TSlot> grown(2 * slots.size(), TSlot{0, kEmpty});
+    detail::TBlockVector<TSlot> grown(2 * slots.size(), TSlot{0, kEmpty});
     const std::size_t mask = grown.size() - 1;
     for (const TSlot entry : slots) {
       if (entry.index == kEmpty) continue;
@@ -351,6 +418,25 @@ class THandleSet {
 };
 
 }  // namespace
+
+namespace detail {
+
+void* AllocateBlock(std::size_t bytes) {
+  if (bytes < kPagesFrom) return ::operator new(bytes);
+  void* block = Platform::AllocatePages(bytes);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void FreeBlock(void* block, std::size_t bytes) noexcept {
+  if (bytes < kPagesFrom) {
+    ::operator delete(block);
+  } else {
+    Platform::FreePages(block, bytes);
+  }
+}
+
+}  // namespace detail
 
 const TRttiPool& TRttiPool::Instance() {
   static const TRttiPool* const pool = [] {
@@ -367,48 +453,35 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   // Every reachable type once, in the order found, and what the block must hold for them. The
   // records are read in three passes (this, the one that builds the objects, and the tables of
   // method names, which read only what the second wrote), each in the order of the records.
-  std::vector<PTypeInfo> found;
+  detail::TBlockVector<PTypeInfo> found;
   // of each type among the classes, or with kOther among the others: where its object goes,
   // known without reading its record again
-  std::vector<std::uint32_t> ordinals;
+  detail::TBlockVector<std::uint32_t> ordinals;
   constexpr std::uint32_t kOther = 0x80000000U;
-  std::vector<PTypeInfo> pending;
   std::size_t listed = 0;
   for (const TModuleInfo* module : modules) listed += module != nullptr ? module->Types.size() : 0;
-  pending.reserve(listed);
-  for (const TModuleInfo* module : modules) {
-    if (module != nullptr)
-      pending.insert(pending.end(), module->Types.rbegin(), module->Types.rend());
-  }
   // most programs reach few types beyond those they list: the built-in ones
   found.reserve(listed + 16);
   ordinals.reserve(listed + 16);
   // the listed types and a few that they reach, the built-in types among them
-  THandleSet seen(pending.size() + 16);
-  constexpr std::size_t kAhead = 16;  // how far ahead records and slots are asked for
+  THandleSet seen(listed + 16);
   std::uint32_t classCount = 0;
   std::uint32_t otherCount = 0;
   std::size_t paramCount = 0;
   std::size_t nameBytes = 0;
-  while (!pending.empty()) {
-    const PTypeInfo type = pending.back();
-    pending.pop_back();
-    // the records and slots of types a few steps ahead, so that they are at hand when reached
-    if (pending.size() >= kAhead && pending[pending.size() - kAhead] != nullptr) {
-      PrefetchAddress(pending[pending.size() - kAhead]);
-      seen.Prefetch(pending[pending.size() - kAhead]);
-    }
-    if (pending.size() >= kAhead / 2 && pending[pending.size() - kAhead / 2] != nullptr)
-      PrefetchAddress(pending[pending.size() - kAhead / 2]->ClassType);
-    if (type == nullptr || !seen.Add(type, found)) continue;
+  // the types that the type being read reaches, not yet read in their turn: the types are read
+  // depth first, each listed type followed by what it reaches
+  std::vector<PTypeInfo> pending;
+  const auto read = [&](PTypeInfo type) {
+    if (type == nullptr || !seen.Add(type, found)) return;
     nameBytes += type->UnitName.size() + 1 + type->Name.size();
     const bool isClass = type->Kind == TTypeKind::tkClass;
     ordinals.push_back(isClass ? classCount++ : otherCount++ | kOther);
     const TClass cls = type->ClassType;
-    if (cls == nullptr) continue;
+    if (cls == nullptr) return;
     if (type->Kind == TTypeKind::tkClassRef) {
       pending.push_back(cls->TypeInfo);
-      continue;
+      return;
     }
     if (isClass) methodCount_ += TypInfo::MethodsOf(*cls).size();
     if (cls->Parent != nullptr) pending.push_back(cls->Parent->TypeInfo);
@@ -416,6 +489,20 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
       if (isClass) paramCount += method.ParamCount;
       pending.push_back(method.ResultType);
       pending.insert(pending.end(), method.ParamTypes, method.ParamTypes + method.ParamCount);
+    }
+  };
+  for (const TModuleInfo* module : modules) {
+    if (module == nullptr) continue;
+    const std::span<const PTypeInfo> types = module->Types;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+      PrefetchRecords(types, i, false);
+      if (i + kAhead < types.size()) seen.Prefetch(types[i + kAhead]);
+      read(types[i]);
+      while (!pending.empty()) {
+        const PTypeInfo type = pending.back();
+        pending.pop_back();
+        read(type);
+      }
     }
   }
   RUNTIME_CHECK(methodCount_ < detail::kNoMethod, "too many methods on record");
@@ -432,9 +519,8 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   const std::size_t nameSlotCount = SlotsFor(typeCount_);
   const std::size_t byNameAt = layout.Reserve<TSlot>(nameSlotCount);
   const std::size_t charsAt = layout.Reserve<char>(nameBytes);
-  blockSize_ = layout.Size();
-  block_ = std::make_unique_for_overwrite<std::byte[]>(blockSize_);
-  std::byte* const block = block_.get();
+  block_ = detail::TBlock(layout.Size());
+  std::byte* const block = block_.Data();
   const auto place = [block]<class T>(std::size_t offset, T* /*kind*/) {
     return reinterpret_cast<T*>(block + offset);
   };
@@ -459,8 +545,10 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   // the objects: each type under its qualified name, each class's methods and their parameters;
   // the tags of the names are taken while the names are at hand
   // written before they are read: not zeroed first
-  const auto nameTags = std::make_unique_for_overwrite<std::uint32_t[]>(typeCount_);
-  const auto methodTags = std::make_unique_for_overwrite<std::uint32_t[]>(methodCount_);
+  const detail::TBlock nameTagBlock(typeCount_ * sizeof(std::uint32_t));
+  const detail::TBlock methodTagBlock(methodCount_ * sizeof(std::uint32_t));
+  auto* const nameTags = reinterpret_cast<std::uint32_t*>(nameTagBlock.Data());
+  auto* const methodTags = reinterpret_cast<std::uint32_t*>(methodTagBlock.Data());
   TRttiMethod* nextMethod = allMethods;
   // Get, for types whose objects may not be built yet
   const auto indexOf = [this, &found](PTypeInfo handle) {
@@ -472,15 +560,20 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
     return byHandle_[slot].index;
   };
   const auto typeOf = [this, &indexOf](PTypeInfo handle) { return types_[indexOf(handle)]; };
+  // a qualified name is hashed a few types after it is written, when its bytes have left the
+  // processor's store buffer: the hash reads them a word at a time, as no store wrote them
+  constexpr std::size_t kHashLag = 8;
+  std::string_view written[kHashLag];
   for (std::size_t i = 0; i < typeCount_; ++i) {
     const PTypeInfo type = found[i];
-    if (i + kAhead < typeCount_) PrefetchAddress(found[i + kAhead]->ClassType);
+    PrefetchRecords(found, i, true);
     char* const name = nextChar;
     nextChar = std::copy(type->UnitName.begin(), type->UnitName.end(), nextChar);
     *nextChar++ = '.';
     nextChar = std::copy(type->Name.begin(), type->Name.end(), nextChar);
     const std::string_view qualifiedName(name, static_cast<std::size_t>(nextChar - name));
-    nameTags[i] = TagOf(HashName<false>(qualifiedName));
+    if (i >= kHashLag) nameTags[i - kHashLag] = TagOf(HashName<false>(written[i % kHashLag]));
+    written[i % kHashLag] = qualifiedName;
     if (type->Kind != TTypeKind::tkClass) {
       new (others + (ordinals[i] & ~kOther)) TRttiType(TRttiKey(), type, qualifiedName);
       continue;
@@ -506,6 +599,8 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
       new (nextMethod++) TRttiMethod(TRttiKey(), method, *instanceType, result, params);
     }
   }
+  for (std::size_t i = typeCount_ > kHashLag ? typeCount_ - kHashLag : 0; i < typeCount_; ++i)
+    nameTags[i] = TagOf(HashName<false>(written[i % kHashLag]));
 
   // the table of qualified names
   nameMask_ = nameSlotCount - 1;
@@ -524,7 +619,7 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
   }
 
   BuildMethodTables(std::span<TRttiInstanceType>(classes, classCount),
-                    std::span<const std::uint32_t>(methodTags.get(), methodCount_));
+                    std::span<const std::uint32_t>(methodTags, methodCount_));
 }
 
 // Each class answers to the names of its own methods and of its ancestors': its table holds, for
@@ -539,7 +634,7 @@ void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes,
   // the names each class answers to at most, and the slots of its own table; parents first
   // (no more than the methods on record, fewer than kNoMethod)
   constexpr std::uint32_t kUncounted = detail::kNoMethod;
-  std::vector<std::uint32_t> names(classes.size(), kUncounted);
+  detail::TBlockVector<std::uint32_t> names(classes.size(), kUncounted);
   std::vector<TRttiInstanceType*> chain;
   const auto parentsFirst = [&chain](TRttiInstanceType& type, auto done, auto visit) {
     for (TRttiInstanceType* t = &type; t != nullptr && !done(*t);
@@ -558,11 +653,9 @@ void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes,
           if (!t.methods_.empty()) slotCount += SlotsFor(names[indexOf(&t)]);
         });
   }
-  methodSlotCount_ = slotCount;
   // each class's slots are written once: copied from its parent's, or emptied and filled
-  methodSlots_ = std::make_unique_for_overwrite<detail::TMethodSlot[]>(slotCount);
-
-  detail::TMethodSlot* next = methodSlots_.get();
+  methodBlock_ = detail::TBlock(slotCount * sizeof(detail::TMethodSlot));
+  auto* next = reinterpret_cast<detail::TMethodSlot*>(methodBlock_.Data());
   const TRttiMethod* const all = classes.empty() ? nullptr : classes.front().allMethods_;
   for (TRttiInstanceType& type : classes) {
     parentsFirst(
@@ -588,34 +681,35 @@ void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes,
             for (std::uint32_t method = own; method < ownEnd; ++method) {
               const std::uint32_t tag = methodTags[method];
               std::size_t slot = tag & t.methodMask_;
-              for (; slots[slot].Method != detail::kNoMethod; slot = (slot + 1) & t.methodMask_) {
-                if (slots[slot].Tag == tag &&
-                    SameTextAscii(all[slots[slot].Method].Name(), all[method].Name()))
+              for (; slots[slot].Method() != detail::kNoMethod; slot = (slot + 1) & t.methodMask_) {
+                if (slots[slot].MayBe(tag) &&
+                    SameTextAscii(all[slots[slot].Method()].Name(), all[method].Name()))
                   break;
               }
-              const std::uint32_t there = slots[slot].Method;
+              const std::uint32_t there = slots[slot].Method();
               if (there == detail::kNoMethod || there < own || there >= ownEnd)
-                slots[slot] = detail::TMethodSlot{tag, method};
+                slots[slot] = detail::TMethodSlot::Of(tag, method);
             }
             return;
           }
-          // adds the method unless the table answers to its name already
-          const auto add = [&](std::uint32_t tag, std::uint32_t method) {
+          // adds the method unless the table answers to its name already; a slot keeps only the
+          // high byte of the tag, so the place of a method comes from its whole tag
+          const auto add = [&](std::uint32_t method) {
+            const std::uint32_t tag = methodTags[method];
             std::size_t slot = tag & t.methodMask_;
-            for (; slots[slot].Method != detail::kNoMethod; slot = (slot + 1) & t.methodMask_) {
-              if (slots[slot].Tag == tag &&
-                  SameTextAscii(all[slots[slot].Method].Name(), all[method].Name()))
+            for (; slots[slot].Method() != detail::kNoMethod; slot = (slot + 1) & t.methodMask_) {
+              if (slots[slot].MayBe(tag) &&
+                  SameTextAscii(all[slots[slot].Method()].Name(), all[method].Name()))
                 return;
             }
-            slots[slot] = detail::TMethodSlot{tag, method};
+            slots[slot] = detail::TMethodSlot::Of(tag, method);
           };
-          std::fill_n(slots, count, detail::TMethodSlot{0, detail::kNoMethod});
-          for (std::uint32_t method = own; method < ownEnd; ++method)
-            add(methodTags[method], method);
+          std::fill_n(slots, count, detail::kEmptySlot);
+          for (std::uint32_t method = own; method < ownEnd; ++method) add(method);
           if (base == nullptr) return;
           for (std::size_t s = 0; s <= base->methodMask_; ++s) {
-            const detail::TMethodSlot inherited = base->methodSlots_[s];
-            if (inherited.Method != detail::kNoMethod) add(inherited.Tag, inherited.Method);
+            const std::uint32_t inherited = base->methodSlots_[s].Method();
+            if (inherited != detail::kNoMethod) add(inherited);
           }
         });
   }
@@ -659,21 +753,23 @@ const std::vector<const TRttiType*>& TRttiPool::Types() const {
 }
 
 std::size_t TRttiPool::HeapBytes() const noexcept {
-  return sizeof(TRttiPool) + blockSize_ + methodSlotCount_ * sizeof(detail::TMethodSlot) +
+  return sizeof(TRttiPool) + block_.Size() + methodBlock_.Size() +
          byHandle_.capacity() * sizeof(TSlot) +
          sorted_.capacity() * sizeof(sorted_[0]);  // NOLINT(bugprone-sizeof-expression)
 }
 
-const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type, std::string_view name,
-                                           std::size_t& probes) noexcept {
+// inline: GetMethod, below, is its one caller outside this file's counting of probes
+LOOKUP_INLINE const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type,
+                                                         std::string_view name,
+                                                         std::size_t& probes) noexcept {
   const std::uint32_t tag = TagOf(HashName<true>(name));
   const detail::TMethodSlot* const slots = type.methodSlots_;
   for (std::size_t slot = tag & type.methodMask_;; slot = (slot + 1) & type.methodMask_) {
     ++probes;
     const detail::TMethodSlot entry = slots[slot];
-    if (entry.Method == detail::kNoMethod) return nullptr;
-    const TRttiMethod& method = type.allMethods_[entry.Method];
-    if (entry.Tag == tag && SameTextAscii(method.Name(), name)) return &method;
+    if (entry.Method() == detail::kNoMethod) return nullptr;
+    const TRttiMethod& method = type.allMethods_[entry.Method()];
+    if (entry.MayBe(tag) && SameTextAscii(method.Name(), name)) return &method;
   }
 }
 

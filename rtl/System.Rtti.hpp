@@ -143,12 +143,25 @@ class TRttiType {
 
 namespace detail {
 // A slot of a class's table of method names: the first method of the class's search order that
-// answers to one name (letter case of A to Z ignored).
+// answers to one name (letter case of A to Z ignored), in four bytes: the high byte of the tag of
+// the case-folded name, and the method's index into the facility's array of methods.
 struct TMethodSlot {
-  std::uint32_t Tag;     // high bits of the hash of the case-folded name
-  std::uint32_t Method;  // index into the facility's array of methods; kNoMethod: empty
+  static constexpr unsigned kMethodBits = 24;
+  std::uint32_t Entry;
+
+  static constexpr TMethodSlot Of(std::uint32_t tag, std::uint32_t method) noexcept {
+    return {(tag >> kMethodBits << kMethodBits) | method};
+  }
+  // The index of the method; kNoMethod: the slot is empty.
+  std::uint32_t Method() const noexcept { return Entry & ((1U << kMethodBits) - 1); }
+  // Whether the slot's name may have the tag `tag` (only its high byte is kept).
+  bool MayBe(std::uint32_t tag) const noexcept {
+    return (Entry >> kMethodBits) == (tag >> kMethodBits);
+  }
 };
-inline constexpr std::uint32_t kNoMethod = 0xFFFFFFFFU;
+// No method: the index of an empty slot, one more than the last that a method may have.
+inline constexpr std::uint32_t kNoMethod = (1U << TMethodSlot::kMethodBits) - 1;
+inline constexpr TMethodSlot kEmptySlot{0xFFFFFFFFU};
 }  // namespace detail
 
 // A class on record.
@@ -170,7 +183,7 @@ class TRttiInstanceType : public TRttiType {
   const TRttiInstanceType* base_ = nullptr;
   std::span<const TRttiMethod> methods_;
   // Every name the class answers to, own and inherited, in an open-addressing table of
-  // methodMask_ + 1 slots, at most half full; a slot's Method indexes allMethods_.
+  // methodMask_ + 1 slots, at most half full; a slot's Method() indexes allMethods_.
   const detail::TMethodSlot* methodSlots_ = nullptr;
   const TRttiMethod* allMethods_ = nullptr;
   std::size_t methodMask_ = 0;

@@ -47,6 +47,33 @@ TEST(PlatformTest, APipeIsNoTerminal) {
   EXPECT_FALSE(System::Platform::IsTerminal(p.WriteEnd()));
 }
 
+// Blocks straight from the system's pages: zeroed, writable to their last byte, counted while
+// held and no longer once given back; small and large ones (the large start on a large page
+// where the system has them, which is not observable here but for the count).
+TEST(PlatformTest, PagesComeZeroedAndAreCountedWhileHeld) {
+  using System::Platform::AllocatePages;
+  using System::Platform::FreePages;
+  using System::Platform::PagesInUse;
+  EXPECT_EQ(AllocatePages(0), nullptr);
+  for (const std::size_t bytes : {std::size_t{1}, std::size_t{5000}, std::size_t{3} << 20}) {
+    SCOPED_TRACE(bytes);
+    const std::size_t before = PagesInUse();
+    auto* block = static_cast<unsigned char*>(AllocatePages(bytes));
+    ASSERT_NE(block, nullptr);
+    EXPECT_GE(PagesInUse() - before, bytes);
+    EXPECT_LT(PagesInUse() - before, bytes + 65536);  // whole pages, no more
+    std::size_t nonzero = 0;
+    for (std::size_t i = 0; i < bytes; i += 512) nonzero += block[i] != 0 ? 1U : 0U;
+    EXPECT_EQ(nonzero + block[bytes - 1], 0U);
+    block[bytes - 1] = 2;
+    EXPECT_EQ(block[bytes - 1], 2);
+    block[0] = 1;
+    EXPECT_EQ(block[0], 1);
+    FreePages(block, bytes);
+    EXPECT_EQ(PagesInUse(), before);
+  }
+}
+
 TEST(AllocationCounterTest, CountsAndAlignsOverAlignedBlocks) {
   if (!TestSupport::CountsAllocations()) GTEST_SKIP() << "this build does not count allocations";
   struct alignas(256) TWide {

@@ -12,6 +12,7 @@
 #include "System.Rtti.hpp"
 #include "TestUnit.hpp"
 #include "detail/RttiPool.hpp"
+#include "platform/Platform.hpp"
 
 namespace {
 
@@ -175,6 +176,26 @@ TEST(IndexTest, FindTypeProbesFewSlotsWhereNamesDifferOnlyInTheMiddle) {
   // the object (32 bytes), its name (44), its place in the list (8) and in the two tables (8
   // bytes a slot, 2 to 4 slots a type in each): 150 bytes a type at the most here
   EXPECT_LT(pool.HeapBytes(), 150 * kTypes);
+}
+
+// An index of a large program takes its large blocks from the system's pages and gives them
+// all back when it goes; what it counts as its own memory is what it holds.
+TEST(IndexTest, ALargeIndexGivesBackThePagesItTakes) {
+  constexpr std::size_t kTypes = 30000;
+  TRecords records(kTypes);
+  for (std::size_t i = 0; i < kTypes; ++i) records.AddType(Numbered("TMessage%05zuReply", i));
+  const TModuleInfo module = records.Module();
+  const TModuleInfo* const modules[] = {&module};
+  const std::size_t before = System::Platform::PagesInUse();
+  {
+    const TRttiPool pool(modules);
+    const std::size_t pages = System::Platform::PagesInUse() - before;
+    EXPECT_GE(pages, System::Rtti::detail::kPagesFrom);  // its block of objects, at least
+    EXPECT_LE(pages, pool.HeapBytes() + 65536);          // whole pages of what it counts
+    EXPECT_EQ(pool.Find("Gen.Orders.TMessage29999Reply")->QualifiedName(),
+              "Gen.Orders.TMessage29999Reply");
+  }
+  EXPECT_EQ(System::Platform::PagesInUse(), before);
 }
 
 TEST(IndexTest, GetMethodProbesFewSlotsAtAnyDepthAndWidth) {

@@ -228,6 +228,31 @@ TEST(LookupTest, UsingAMissingRecordRaisesNotFoundNamingIt) {
   }
 }
 
+// A lookup that finds nothing keeps a name of any length up to the limit whole, each byte in its
+// place, whichever words the copy takes it in; one byte more and it is cut.
+TEST(LookupTest, KeepsANameOfEveryLengthUpToTheLimitWhole) {
+  const TRttiInstanceType* cool = TypeNamed("CoolUnit.TCoolClass");
+  using TMethodLookup = System::Rtti::TLookup<const TRttiMethod>;
+  for (std::size_t n = 0; n <= TMethodLookup::kNameLimit + 1; ++n) {
+    std::string name;
+    for (std::size_t i = 0; i < n; ++i) name.push_back(static_cast<char>('!' + i % 90));
+    SCOPED_TRACE(n);
+    const TMethodLookup found = cool->GetMethod(name);
+    ASSERT_FALSE(found);
+    try {
+      static_cast<void>(found->Name());
+      ADD_FAILURE() << "nothing raised";
+    } catch (const ENotFound& e) {
+      if (n <= TMethodLookup::kNameLimit) {
+        EXPECT_EQ(e.Name(), name);
+      } else {
+        EXPECT_EQ(e.Name().size(), TMethodLookup::kNameLimit);
+        EXPECT_NE(e.Name().find("..."), std::string::npos);
+      }
+    }
+  }
+}
+
 // A lookup allocates nothing, found or not, however long the name it keeps for its error.
 TEST(LookupTest, AllocatesNothing) {
   if (!TestSupport::CountsAllocations()) GTEST_SKIP() << "this build cannot count allocations";

@@ -20,6 +20,7 @@
 #include "ScaleUnits.hpp"
 #include "System.Rtti.hpp"
 #include "detail/RttiPool.hpp"
+#include "platform/Platform.hpp"
 
 namespace ScaleBench {
 
@@ -52,11 +53,13 @@ void FinishLookups(benchmark::State& state, bool hit, std::size_t found,
 }
 
 std::size_t HeapInUse() noexcept {
+  // and the pages that the index takes from the system straight, for its large tables
+  const std::size_t pages = System::Platform::PagesInUse();
 #if defined(__GLIBC__)
   const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;  // small blocks and blocks of their own mappings
+  return info.uordblks + info.hblkhd + pages;  // small blocks and blocks of their own mappings
 #else
-  return 0;
+  return pages;
 #endif
 }
 

@@ -26,7 +26,8 @@ std::vector<std::string> LookupNames(std::size_t types, bool hit);
 // `allocationsBefore`.
 void FinishLookups(benchmark::State& state, bool hit, std::size_t found,
                    std::size_t allocationsBefore);
-// The bytes in use on the heap, as the allocator counts them (0 where it cannot tell).
+// The bytes in use on the heap, as the allocator counts them (0 where it cannot tell), and in
+// the pages that the library takes from the system for large tables.
 std::size_t HeapInUse() noexcept;
 
 inline std::string Format(const char* format, std::size_t a, std::size_t b = 0) {

@@ -7,13 +7,70 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "System.Rtti.hpp"
 
 namespace System::Rtti {
+
+namespace detail {
+// A block of `bytes` for the index, from the heap, or for a block of kPagesFrom bytes or more
+// straight from the system's pages (see Platform::AllocatePages): the index fills its large
+// tables at once, and pages put in place in one call, in large pages where there are any, cost a
+// fraction of a fault at each page's first touch. Throws std::bad_alloc when there is no memory.
+inline constexpr std::size_t kPagesFrom = std::size_t{256} << 10;
+void* AllocateBlock(std::size_t bytes);
+// Gives back a block of AllocateBlock, with the `bytes` it was asked for.
+void FreeBlock(void* block, std::size_t bytes) noexcept;
+
+// A block of AllocateBlock, given back when destroyed.
+class TBlock {
+ public:
+  TBlock() = default;
+  explicit TBlock(std::size_t bytes)
+      : data_(static_cast<std::byte*>(AllocateBlock(bytes))), size_(bytes) {}
+  TBlock(const TBlock&) = delete;
+  TBlock& operator=(const TBlock&) = delete;
+  TBlock& operator=(TBlock&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  ~TBlock() { FreeBlock(data_, size_); }
+
+  std::byte* Data() const noexcept { return data_; }
+  std::size_t Size() const noexcept { return size_; }
+
+ private:
+  std::byte* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// The allocator of the index's lists: AllocateBlock's blocks.
+template <class T>
+struct TBlockAllocator {
+  using value_type = T;
+  TBlockAllocator() = default;
+  template <class U>
+  explicit(false) TBlockAllocator(const TBlockAllocator<U>& /*other*/) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > SIZE_MAX / kSize) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateBlock(n * kSize));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { FreeBlock(p, n * kSize); }
+  friend bool operator==(TBlockAllocator /*a*/, TBlockAllocator /*b*/) noexcept { return true; }
+
+ private:
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer
+  static constexpr std::size_t kSize = sizeof(T);
+};
+template <class T>
+using TBlockVector = std::vector<T, TBlockAllocator<T>>;
+}  // namespace detail
 
 // Every type of a set of modules, and every type that those reach (parents, parameter and result
 // types), built at once and never changed. Its objects (types, methods, parameters, qualified
@@ -53,6 +110,7 @@ class TRttiPool {
   static std::size_t MethodProbes(const TRttiType& type, std::string_view name) noexcept;
   // What GetMethod answers: the first method of `type`'s search order named `name`, letter case
   // of A to Z ignored, read from the class's table of names; adds the slots read to `probes`.
+  // Defined inline in the file of GetMethod, for GetMethod and MethodProbes alone.
   static const TRttiMethod* LookUpMethod(const TRttiInstanceType& type, std::string_view name,
                                          std::size_t& probes) noexcept;
 
@@ -73,16 +131,14 @@ class TRttiPool {
   void BuildMethodTables(std::span<TRttiInstanceType> classes,
                          std::span<const std::uint32_t> methodTags);
 
-  std::unique_ptr<std::byte[]> block_;
-  std::size_t blockSize_ = 0;
+  detail::TBlock block_;
   std::size_t typeCount_ = 0;
   std::size_t methodCount_ = 0;
   const TRttiType** types_ = nullptr;  // in the block; typeCount_ + 1 entries, the last nullptr
   TSlot* byName_ = nullptr;            // in the block; nameMask_ + 1 slots
   std::size_t nameMask_ = 0;
-  std::vector<TSlot> byHandle_;                         // by the hash of the handle
-  std::unique_ptr<detail::TMethodSlot[]> methodSlots_;  // every class's table of method names
-  std::size_t methodSlotCount_ = 0;
+  detail::TBlockVector<TSlot> byHandle_;  // by the hash of the handle
+  detail::TBlock methodBlock_;            // every class's table of method names
   mutable std::once_flag sortOnce_;
   mutable std::vector<const TRttiType*> sorted_;
 };

@@ -54,6 +54,18 @@ struct TCodeLocation {
 // program's own file at offset 0. A name longer than `buffer` is cut to fit.
 TCodeLocation LocateCode(const void* address, std::span<char> buffer) noexcept;
 
+// --- memory ---
+
+// A block of at least `bytes` bytes (more than 0) of zeroed memory to read and write, taken from
+// the system directly, for a large table filled at once and kept: every page is put in place by
+// the call, not by a fault at its first touch, and a block of a few megabytes or more is laid in
+// large pages where the system has them. nullptr when the system gives none.
+void* AllocatePages(std::size_t bytes) noexcept;
+// Gives back a block of AllocatePages, with the `bytes` it was asked for.
+void FreePages(void* block, std::size_t bytes) noexcept;
+// The bytes that the blocks of AllocatePages hold at present, rounded up to whole pages.
+std::size_t PagesInUse() noexcept;
+
 // --- the process ---
 
 // Sets the process up for the library's rules, once, before any module's start-up step: a write

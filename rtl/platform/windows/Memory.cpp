@@ -1,0 +1,44 @@
+// Memory straight from the system on Windows: committed pages of VirtualAlloc, zeroed by the
+// system. Large pages there need a privilege that programs seldom hold, so blocks take the
+// ordinary pages.
+#include <windows.h>
+
+#include <atomic>
+
+#include "platform/Platform.hpp"
+
+namespace System::Platform {
+
+namespace {
+
+std::atomic<std::size_t> inUse{0};
+
+std::size_t WholePages(std::size_t bytes) noexcept {
+  static const std::size_t page = [] {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return static_cast<std::size_t>(info.dwPageSize);
+  }();
+  return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
+void* AllocatePages(std::size_t bytes) noexcept {
+  if (bytes == 0) return nullptr;
+  const std::size_t size = WholePages(bytes);
+  void* block = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (block == nullptr) return nullptr;
+  inUse.fetch_add(size, std::memory_order_relaxed);
+  return block;
+}
+
+void FreePages(void* block, std::size_t bytes) noexcept {
+  if (block == nullptr) return;
+  VirtualFree(block, 0, MEM_RELEASE);
+  inUse.fetch_sub(WholePages(bytes), std::memory_order_relaxed);
+}
+
+std::size_t PagesInUse() noexcept { return inUse.load(std::memory_order_relaxed); }
+
+}  // namespace System::Platform
