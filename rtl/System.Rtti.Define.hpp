@@ -65,12 +65,12 @@ struct TCallSite {
   CodePointer Entry;               // the code entry, as CodeAddress yields it
   PTypeInfo ResultType;            // the recorded result type; nullptr for a procedure
   TypInfo::TInvoker ClassInvoker;  // called with a class reference
-  std::size_t ParamCount;
-  const PTypeInfo* ParamTypes;
+  std::uint32_t ParamCount;
   bool ResultIsObject;          // an object result is boxed with its own class's record
-  const TMethodRecord* Record;  // what an error names; not read by a call that succeeds
+  const TMethodRecord* Record;  // the parameter types and what an error names
 };
 inline constexpr std::size_t kNoWordCall = ~std::size_t{0};
+static_assert(sizeof(TCallSite) <= 64, "a call reads one cache line of its site");
 
 // The value part of a TValue holding `value` (T as in TValue::From), as the 64 bits that an
 // invoker returns.

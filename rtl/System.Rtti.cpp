@@ -811,11 +811,7 @@ std::vector<const TRttiMethod*> TRttiType::GetMethods() const {
 TRttiMethod::TRttiMethod(TRttiKey /*key*/, const TMethodRecord& record,
                          const TRttiInstanceType& parent, const TRttiType* returnType,
                          const TRttiParameter* parameters) noexcept
-    : site_{},
-      record_(&record),
-      parent_(&parent),
-      returnType_(returnType),
-      parameters_(parameters) {
+    : site_{}, parent_(&parent), returnType_(returnType), parameters_(parameters) {
   const bool constructor = record.Kind == TypInfo::TMethodKind::mkConstructor;
   if (!constructor && record.WordInvoker != nullptr) {
     site_.WordCount = record.ParamCount;
@@ -826,7 +822,6 @@ TRttiMethod::TRttiMethod(TRttiKey /*key*/, const TMethodRecord& record,
   }
   site_.ClassInvoker = constructor ? record.Invoker : &detail::RejectReceiver;
   site_.ParamCount = record.ParamCount;
-  site_.ParamTypes = record.ParamTypes;
   site_.Owner = parent.MetaclassType();
   site_.Entry = record.EraseCode(record.Code);
   site_.ResultType = record.ResultType;
@@ -863,10 +858,11 @@ void CheckReceiver(TClass cls, const TCallSite& site) {
 }
 
 void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValue* out) {
+  const PTypeInfo* const types = site.Record->ParamTypes;
   for (std::size_t i = 0; i < site.ParamCount; ++i) {
-    if (!args[i].TryCast(site.ParamTypes[i], out[i])) [[unlikely]] {
-      throw EInvalidCast(SysConst::SInvalidCast, site.ParamTypes[i], args[i].TypeInfo(),
-                         site.Record->Name, static_cast<int>(i));
+    if (!args[i].TryCast(types[i], out[i])) [[unlikely]] {
+      throw EInvalidCast(SysConst::SInvalidCast, types[i], args[i].TypeInfo(), site.Record->Name,
+                         static_cast<int>(i));
     }
   }
 }

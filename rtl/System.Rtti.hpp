@@ -196,13 +196,13 @@ class TRttiMethod {
   TRttiMethod(TRttiKey key, const TMethodRecord& record, const TRttiInstanceType& parent,
               const TRttiType* returnType, const TRttiParameter* parameters) noexcept;
 
-  std::string_view Name() const noexcept { return record_->Name; }
-  TypInfo::TMethodKind MethodKind() const noexcept { return record_->Kind; }
-  TypInfo::TCallConv CallingConvention() const noexcept { return record_->CallConv; }
-  TypInfo::TDispatchKind DispatchKind() const noexcept { return record_->Dispatch; }
-  TypInfo::TMemberVisibility Visibility() const noexcept { return record_->Visibility; }
+  std::string_view Name() const noexcept { return site_.Record->Name; }
+  TypInfo::TMethodKind MethodKind() const noexcept { return site_.Record->Kind; }
+  TypInfo::TCallConv CallingConvention() const noexcept { return site_.Record->CallConv; }
+  TypInfo::TDispatchKind DispatchKind() const noexcept { return site_.Record->Dispatch; }
+  TypInfo::TMemberVisibility Visibility() const noexcept { return site_.Record->Visibility; }
   bool IsConstructor() const noexcept {
-    return record_->Kind == TypInfo::TMethodKind::mkConstructor;
+    return site_.Record->Kind == TypInfo::TMethodKind::mkConstructor;
   }
   // The class whose records hold this method.
   const TRttiInstanceType* Parent() const noexcept { return parent_; }
@@ -215,7 +215,7 @@ class TRttiMethod {
   // The entry of the method's code: for a method, a plain function (TObject*, arguments...);
   // for a constructor, (TClass, arguments...) returning the new instance. Cast it to that type.
   CodePointer CodeAddress() const noexcept { return site_.Entry; }
-  const TMethodRecord* Handle() const noexcept { return record_; }
+  const TMethodRecord* Handle() const noexcept { return site_.Record; }
 
   // The generic call. Checks, in this order: the argument count against the parameters
   // (EInvocationError, "Parameter count mismatch"); the receiver: an instance of the method's
@@ -249,8 +249,7 @@ class TRttiMethod {
   }
 
  private:
-  detail::TCallSite site_;
-  const TMethodRecord* record_;
+  detail::TCallSite site_;  // the record too
   const TRttiInstanceType* parent_;
   const TRttiType* returnType_;
   const TRttiParameter* parameters_;
