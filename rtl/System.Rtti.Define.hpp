@@ -157,14 +157,16 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
     return Call(site, receiver, args);
   }
 
-  // The registers that the convention gives an argument of type T: a Double goes on the stack,
-  // an Int64 takes two words.
+  // The registers that the convention gives an argument of type T (on 32-bit x86, the only target
+  // where they are counted): a Double goes on the stack, an Int64 takes two, all else one.
   template <class T>
   static constexpr std::size_t RegisterWords() noexcept {
     if constexpr (std::is_floating_point_v<T>) {
       return 0;
+    } else if constexpr (std::is_same_v<T, Int64>) {
+      return 2;
     } else {
-      return (sizeof(T) + sizeof(void*) - 1) / sizeof(void*);
+      return 1;
     }
   }
   // Whether the word invoker calls the entry at its constant address, one invoker per method:

@@ -162,7 +162,8 @@ struct TValueBoxing {
     static_assert(std::endian::native == std::endian::little,
                   "a value's first bytes are its low-order bytes");
     T value;
-    std::memcpy(&value, &data, sizeof value);
+    // the bytes of the value itself, a class reference's too (not of what it points at)
+    std::memcpy(&value, &data, sizeof value);  // NOLINT(bugprone-sizeof-expression)
     return value;
   }
   static T Unbox(const TValue& value) {
