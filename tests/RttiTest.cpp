@@ -541,3 +541,32 @@ TEST_F(InvokeTest, CodeAddressIsTheEntryThatInvokeCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+RTL_REGISTER Integer Subtract(TObject* /*self*/, Integer a, Integer b) { return a - b; }
+
+// Which invoker a record holds. One word invoker serves every method of a signature; only where
+// the receiver and the arguments fill the register convention's registers (32-bit x86) has each
+// method one of its own. Results that are not a word take the general invoker alone.
+TEST(RecordsTest, WordInvokersAreSharedBySignatureWhereTheRegistersLeaveRoom) {
+  const auto record = [](const char* type, const char* name) {
+    return TypeNamed(type)->GetMethod(name)->Handle();
+  };
+  // Integer (), twice on one class and once on a descendant
+  const auto* speak = record("TestUnit.TAnimal", "Speak");
+  ASSERT_NE(speak->WordInvoker, nullptr);
+  EXPECT_EQ(record("TestUnit.TAnimal", "Legs")->WordInvoker, speak->WordInvoker);
+  EXPECT_EQ(record("TestUnit.TDog", "speak")->WordInvoker, speak->WordInvoker);
+  // Integer (Integer, Integer): Foo's and another function's
+  constexpr System::TypInfo::TMethodRecord subtract =
+      System::Rtti::MethodFunction<&Subtract>("Subtract", "A, B");
+  const auto* foo = record("CoolUnit.TCoolClass", "Foo");
+  ASSERT_NE(foo->WordInvoker, nullptr);
+  EXPECT_EQ(subtract.WordInvoker == foo->WordInvoker, System::kRegisterArgumentWords == 0);
+  EXPECT_EQ(record("TestUnit.TAnimal", "EchoInt64")->WordInvoker, nullptr);
+  EXPECT_EQ(record("TestUnit.TAnimal", "EchoAnimal")->WordInvoker, nullptr);
+  EXPECT_EQ(record("CoolUnit.TCoolClass", "Create")->WordInvoker, nullptr);
+}
+
+}  // namespace
