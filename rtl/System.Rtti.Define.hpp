@@ -136,10 +136,11 @@ CodePointer EraseCode(const void* code) noexcept {
   return reinterpret_cast<CodePointer>(*static_cast<const F*>(code));
 }
 
-// The generic call for one signature. One invoker serves every method of its signature, whose
-// records hold this signature's parameter types (TRecordMaker puts them there), so the argument
-// types are checked against the signature's constants; the receiver's class is checked against
-// the call site's. Only the unboxing of checked arguments and the result's bits are typed.
+// The generic calls of one signature: its general invoker and, for a word result, its word
+// invokers. Every method of the signature has records that hold the signature's parameter types
+// (TRecordMaker puts them there), so the argument types are checked against the signature's
+// constants; the receiver's class is checked against the call site's. Only the unboxing of
+// checked arguments and the result's bits are typed.
 template <class R, class Receiver, class... A, std::size_t... I>
 struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   using TEntry = TCodeEntry<R, Receiver, A...>;
