@@ -181,19 +181,13 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   // REQUIRES: the caller has checked the argument count.
   RTL_REGISTER static Integer InvokeWord(TypInfo::TInvokeSelf self, const TValue* args,
                                          const TCallSite& site) requires kHasWord {
-    const Receiver receiver = ReceiverOf(self);
-    if (Fits(receiver, args, site)) [[likely]]
-      return Word(reinterpret_cast<TEntry>(site.Entry), receiver, args);
-    return InvokeWordSlow(receiver, args, site);
+    return InvokeWordWith(reinterpret_cast<TEntry>(site.Entry), self, args, site);
   }
   // The word invoker of the one method whose code entry is Entry, which it calls at its address.
   template <auto Entry>
   requires kHasWord && std::is_convertible_v<decltype(Entry), TEntry> RTL_REGISTER static Integer
   InvokeWordAt(TypInfo::TInvokeSelf self, const TValue* args, const TCallSite& site) {
-    const Receiver receiver = ReceiverOf(self);
-    if (Fits(receiver, args, site)) [[likely]]
-      return Word(Entry, receiver, args);
-    return InvokeWordSlow(receiver, args, site);
+    return InvokeWordWith(Entry, self, args, site);
   }
 
  private:
@@ -239,6 +233,15 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
       return TValue::From<R>(CallEntry(entry, receiver, args));
     }
   }
+  // A word invoker's steps, with the entry it calls (a constant, or the site's).
+  template <class F>
+  [[gnu::always_inline]] static Integer InvokeWordWith(F entry, TypInfo::TInvokeSelf self,
+                                                       const TValue* args, const TCallSite& site) {
+    const Receiver receiver = ReceiverOf(self);
+    if (Fits(receiver, args, site)) [[likely]]
+      return Word(entry, receiver, args);
+    return InvokeWordSlow(receiver, args, site);
+  }
   template <class F>
   static Integer Word(F entry, Receiver receiver, const TValue* args) {
     if constexpr (std::is_void_v<R>) {
@@ -249,13 +252,21 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
     }
   }
 
+  // The slow path's checks, in order: the receiver, then each argument, converted to its
+  // parameter's type. Raises EInvalidCast at the first that does not fit.
+  static std::array<TValue, sizeof...(A)> Checked(Receiver receiver, const TValue* args,
+                                                  const TCallSite& site) {
+    CheckReceiver(ClassOf(receiver), site);
+    std::array<TValue, sizeof...(A)> converted;
+    ConvertArguments(site, std::span<const TValue>(args, sizeof...(A)), converted.data());
+    return converted;
+  }
+
   // REQUIRES: the argument count has been checked.
   [[gnu::noinline, gnu::cold]] static TypInfo::TInvokeResult InvokeSlow(Receiver receiver,
                                                                         const TValue* args,
                                                                         const TCallSite& site) {
-    CheckReceiver(ClassOf(receiver), site);
-    std::array<TValue, sizeof...(A)> converted;
-    ConvertArguments(site, std::span<const TValue>(args, sizeof...(A)), converted.data());
+    const std::array<TValue, sizeof...(A)> converted = Checked(receiver, args, site);
     return Call(site, receiver, converted.data());
   }
   // In the register convention, with the word invoker's own parameters, so that the word
@@ -263,9 +274,7 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   [[gnu::noinline, gnu::cold]] RTL_REGISTER static Integer InvokeWordSlow(Receiver receiver,
                                                                           const TValue* args,
                                                                           const TCallSite& site) {
-    CheckReceiver(ClassOf(receiver), site);
-    std::array<TValue, sizeof...(A)> converted;
-    ConvertArguments(site, std::span<const TValue>(args, sizeof...(A)), converted.data());
+    const std::array<TValue, sizeof...(A)> converted = Checked(receiver, args, site);
     return Word(reinterpret_cast<TEntry>(site.Entry), receiver, converted.data());
   }
 };

@@ -674,35 +674,36 @@ void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes,
           t.methodMask_ = count - 1;
           const auto own = static_cast<std::uint32_t>(t.methods_.data() - all);
           const auto ownEnd = static_cast<std::uint32_t>(own + t.methods_.size());
-          if (base != nullptr && base->methodMask_ == t.methodMask_) {
-            // the parent's table, then each own method in its place: over a name inherited, not
-            // over an own method's (the first recorded of those wins)
-            std::copy_n(base->methodSlots_, count, slots);
-            for (std::uint32_t method = own; method < ownEnd; ++method) {
-              const std::uint32_t tag = methodTags[method];
-              std::size_t slot = tag & t.methodMask_;
-              for (; slots[slot].Method() != detail::kNoMethod; slot = (slot + 1) & t.methodMask_) {
-                if (slots[slot].MayBe(tag) &&
-                    SameTextAscii(all[slots[slot].Method()].Name(), all[method].Name()))
-                  break;
-              }
-              const std::uint32_t there = slots[slot].Method();
-              if (there == detail::kNoMethod || there < own || there >= ownEnd)
-                slots[slot] = detail::TMethodSlot::Of(tag, method);
-            }
-            return;
-          }
-          // adds the method unless the table answers to its name already; a slot keeps only the
-          // high byte of the tag, so the place of a method comes from its whole tag
-          const auto add = [&](std::uint32_t method) {
+          // the slot of the method's name: the one that answers to it, or the empty one where it
+          // goes; a slot keeps only the high byte of the tag, so the place of a method comes from
+          // its whole tag
+          const auto slotOf = [&](std::uint32_t method) -> detail::TMethodSlot& {
             const std::uint32_t tag = methodTags[method];
             std::size_t slot = tag & t.methodMask_;
             for (; slots[slot].Method() != detail::kNoMethod; slot = (slot + 1) & t.methodMask_) {
               if (slots[slot].MayBe(tag) &&
                   SameTextAscii(all[slots[slot].Method()].Name(), all[method].Name()))
-                return;
+                break;
             }
-            slots[slot] = detail::TMethodSlot::Of(tag, method);
+            return slots[slot];
+          };
+          if (base != nullptr && base->methodMask_ == t.methodMask_) {
+            // the parent's table, then each own method in its place: over a name inherited, not
+            // over an own method's (the first recorded of those wins)
+            std::copy_n(base->methodSlots_, count, slots);
+            for (std::uint32_t method = own; method < ownEnd; ++method) {
+              detail::TMethodSlot& slot = slotOf(method);
+              const std::uint32_t there = slot.Method();
+              if (there == detail::kNoMethod || there < own || there >= ownEnd)
+                slot = detail::TMethodSlot::Of(methodTags[method], method);
+            }
+            return;
+          }
+          // adds the method unless the table answers to its name already
+          const auto add = [&](std::uint32_t method) {
+            detail::TMethodSlot& slot = slotOf(method);
+            if (slot.Method() == detail::kNoMethod)
+              slot = detail::TMethodSlot::Of(methodTags[method], method);
           };
           std::fill_n(slots, count, detail::kEmptySlot);
           for (std::uint32_t method = own; method < ownEnd; ++method) add(method);
