@@ -467,10 +467,11 @@ consteval TMethodRecord Constructor(
 }
 
 // The value of T::ClassDefinition: the type record and class record of class T, which derives
-// from Parent (void for TObject), declared in unit `unitName` under `name`, with its own methods
-// T::ClassMethods. RTL_DEFINE_CLASS writes the call.
+// from Parent (void for TObject), named `qualifiedName`: the name of the unit it is declared in,
+// `unitLength` bytes, a full stop and its own name. Its own methods are T::ClassMethods.
+// RTL_DEFINE_CLASS writes the call.
 template <class T, class Parent>
-consteval TClassDefinition DefineClass(std::string_view unitName, std::string_view name) {
+consteval TClassDefinition DefineClass(std::string_view qualifiedName, std::size_t unitLength) {
   static_assert(std::is_base_of_v<TObject, T>, "a class on record derives from System::TObject");
   static_assert(OnRecord<T>, "the class needs RTL_CLASS(ItsName) in its body");
   static_assert(std::is_void_v<Parent> || std::is_base_of_v<Parent, T>,
@@ -482,7 +483,9 @@ consteval TClassDefinition DefineClass(std::string_view unitName, std::string_vi
     parent = ClassRef<Parent>;
   }
   const TClassDefinition& self = T::ClassDefinition;
-  return TClassDefinition{TTypeInfo{TTypeKind::tkClass, name, unitName, &self.Class},
+  const std::string_view unitName = qualifiedName.substr(0, unitLength);
+  const std::string_view name = qualifiedName.substr(unitLength + 1);
+  return TClassDefinition{TTypeInfo{TTypeKind::tkClass, name, unitName, &self.Class, qualifiedName},
                           TClassRecord{&self.Type, parent, sizeof(T), &detail::NewInstance<T>,
                                        &detail::FreeInstance<T>, nullptr, 0, &T::ClassMethods}};
 }
@@ -496,7 +499,8 @@ inline constexpr std::array<PTypeInfo, sizeof...(T)> TypesOf{&T::ClassDefinition
 }  // namespace System::Rtti
 
 // Defines the records of class `Class` (declared with RTL_CLASS(Class)) in the class's source, in
-// the class's namespace: its parent class and the unit it is declared in, then, after `=`, the
+// the class's namespace: its parent class and the unit it is declared in (a string literal), then,
+// after `=`, the
 // list of its own methods, each with its parameter names beside it:
 //   RTL_DEFINE_CLASS(TFoo, System::TObject, "MyUnit") = {
 //       System::Rtti::Method<&TFoo::Add>("Add", "A, B"),
@@ -506,5 +510,6 @@ inline constexpr std::array<PTypeInfo, sizeof...(T)> TypesOf{&T::ClassDefinition
 // records are constant data, initialised before any code runs.
 #define RTL_DEFINE_CLASS(Class, Parent, UnitName)                     \
   constinit const ::System::TClassDefinition Class::ClassDefinition = \
-      ::System::Rtti::DefineClass<Class, Parent>(UnitName, #Class);   \
+      ::System::Rtti::DefineClass<Class, Parent>(UnitName "." #Class, \
+                                                 ::std::string_view(UnitName).size()); \
   constinit const ::std::initializer_list<::System::TypInfo::TMethodRecord> Class::ClassMethods

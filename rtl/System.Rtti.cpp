@@ -316,20 +316,17 @@ constexpr std::size_t kAhead = 16;
 
 // Asks for the records that reading types[i] a few steps on will want, each step the records
 // reached from the one asked for at the step before, which is at hand by then: the type record
-// (and the class record beside it), the class's list of method records, the method records, and
-// with `names`, the bytes of the type's names and of its first method's, and that method's entry
-// pointer. Most of the time of building an index goes into waiting for the records.
-inline void PrefetchRecords(std::span<const PTypeInfo> types, std::size_t i, bool names) noexcept {
+// (and the class record beside it), the class's list of method records and the bytes of the
+// type's qualified name, the method records and the first one's parameter types. Most of the time
+// of building an index goes into waiting for the records.
+inline void PrefetchRecords(std::span<const PTypeInfo> types, std::size_t i) noexcept {
   const auto at = [&types, i](std::size_t ahead) {
     return i + ahead < types.size() ? types[i + ahead] : nullptr;
   };
   if (const PTypeInfo type = at(kAhead)) PrefetchAddress(type);
   if (const PTypeInfo type = at(kAhead / 2)) {
     if (type->ClassType != nullptr) PrefetchAddress(&type->ClassType->MethodList);
-    if (names) {
-      PrefetchAddress(type->Name.data());
-      PrefetchAddress(type->UnitName.data());
-    }
+    PrefetchAddress(type->QualifiedName.data());
   }
   if (const PTypeInfo type = at(kAhead / 4); type != nullptr && type->ClassType != nullptr) {
     const TClassRecord& cls = *type->ClassType;
@@ -341,34 +338,13 @@ inline void PrefetchRecords(std::span<const PTypeInfo> types, std::size_t i, boo
     if (!methods.empty()) {
       PrefetchAddress(methods.data());
       PrefetchAddress(&methods.front().ResultType);
-      if (names) {
-        PrefetchAddress(methods.front().Name.data());
-        PrefetchAddress(methods.front().Code);
-      }
+      PrefetchAddress(methods.front().ParamTypes);
     }
   }
 }
 
 // The table of a class that answers to no name at all.
 constinit const detail::TMethodSlot kNoSlots[1] = {detail::kEmptySlot};
-
-// Places objects of several kinds in one block: first every Reserve, to size the block, then
-// Place with the offsets that Reserve gave.
-class TBlockLayout {
- public:
-  template <class T>
-  std::size_t Reserve(std::size_t count) noexcept {
-    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    size_ = (size_ + alignof(T) - 1) / alignof(T) * alignof(T);
-    const std::size_t offset = size_;
-    size_ += count * sizeof(T);  // NOLINT(bugprone-sizeof-expression): T may be a pointer
-    return offset;
-  }
-  std::size_t Size() const noexcept { return size_; }
-
- private:
-  std::size_t size_ = 0;
-};
 
 // The types found so far, by handle: indexes into `found`, in an open-addressing table at most
 // half full that grows as types are added. A slot's tag spares most probes a look at `found`.
@@ -387,19 +363,25 @@ class THandleSet {
     PrefetchAddress(&slots[HandleTag(handle) & (slots.size() - 1)]);
   }
 
-  // Adds `handle` to `found` unless it is there already; true when added.
-  bool Add(PTypeInfo handle, detail::TBlockVector<PTypeInfo>& found) {
+  struct TInserted {
+    std::uint32_t index;  // of the handle in `found`
+    bool added;
+  };
+  // Adds `handle` to `found` unless it is there already.
+  TInserted Insert(PTypeInfo handle, detail::TBlockVector<PTypeInfo>& found) {
     if (2 * (found.size() + 1) > slots.size()) Grow();
     const std::size_t mask = slots.size() - 1;
     const std::uint32_t tag = HandleTag(handle);
     for (std::size_t slot = tag & mask;; slot = (slot + 1) & mask) {
       if (slots[slot].index == kEmpty) {
         RUNTIME_CHECK(found.size() < kEmpty, "too many types on record");
-        slots[slot] = TSlot{tag, static_cast<std::uint32_t>(found.size())};
+        const auto index = static_cast<std::uint32_t>(found.size());
+        slots[slot] = TSlot{tag, index};
         found.push_back(handle);
-        return true;
+        return {index, true};
       }
-      if (slots[slot].tag == tag && found[slots[slot].index] == handle) return false;
+      if (slots[slot].tag == tag && found[slots[slot].index] == handle)
+        return {slots[slot].index, false};
     }
   }
 
@@ -421,9 +403,9 @@ class THandleSet {
 
 namespace detail {
 
-void* AllocateBlock(std::size_t bytes) {
+void* AllocateBlock(std::size_t bytes, Platform::TPageFill fill) {
   if (bytes < kPagesFrom) return ::operator new(bytes);
-  void* block = Platform::AllocatePages(bytes);
+  void* block = Platform::AllocatePages(bytes, fill);
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
@@ -449,163 +431,107 @@ const TRttiPool& TRttiPool::Instance() {
   return *pool;
 }
 
-TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
-  // Every reachable type once, in the order found, and what the block must hold for them. The
-  // records are read in three passes (this, the one that builds the objects, and the tables of
-  // method names, which read only what the second wrote), each in the order of the records.
-  detail::TBlockVector<PTypeInfo> found;
-  // of each type among the classes, or with kOther among the others: where its object goes,
-  // known without reading its record again
-  detail::TBlockVector<std::uint32_t> ordinals;
-  constexpr std::uint32_t kOther = 0x80000000U;
-  std::size_t listed = 0;
+namespace {
+
+// The room of a type's object.
+constexpr std::size_t kObjectAlign = alignof(TRttiInstanceType);
+static_assert(alignof(TRttiType) <= kObjectAlign);
+static_assert(kObjectAlign <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+std::size_t ObjectSize(PTypeInfo type) noexcept {
+  return type->Kind == TTypeKind::tkClass ? sizeof(TRttiInstanceType) : sizeof(TRttiType);
+}
+
+// The types that the modules list: most programs reach few types beyond them, the built-in ones.
+std::size_t ExpectedTypes(std::span<const TModuleInfo* const> modules) noexcept {
+  std::size_t listed = 16;
   for (const TModuleInfo* module : modules) listed += module != nullptr ? module->Types.size() : 0;
-  // most programs reach few types beyond those they list: the built-in ones
-  found.reserve(listed + 16);
-  ordinals.reserve(listed + 16);
-  // the listed types and a few that they reach, the built-in types among them
-  THandleSet seen(listed + 16);
-  std::uint32_t classCount = 0;
-  std::uint32_t otherCount = 0;
-  std::size_t paramCount = 0;
-  std::size_t nameBytes = 0;
-  // the types that the type being read reaches, not yet read in their turn: the types are read
-  // depth first, each listed type followed by what it reaches
-  std::vector<PTypeInfo> pending;
-  const auto read = [&](PTypeInfo type) {
-    if (type == nullptr || !seen.Add(type, found)) return;
-    nameBytes += type->UnitName.size() + 1 + type->Name.size();
-    const bool isClass = type->Kind == TTypeKind::tkClass;
-    ordinals.push_back(isClass ? classCount++ : otherCount++ | kOther);
+  return listed;
+}
+
+}  // namespace
+
+TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules)
+    : objects_(ExpectedTypes(modules) * sizeof(TRttiInstanceType)), names_(0) {
+  // Every reachable type once, its records read once, in the order of the records: each listed
+  // type, then depth first what it reaches. A type's object is placed when the type is first
+  // seen, so that objects can point at types not built yet, and built in its turn.
+  const std::size_t expected = ExpectedTypes(modules);
+  detail::TBlockVector<PTypeInfo> found;
+  detail::TBlockVector<std::byte*> storage;  // of each type's object
+  detail::TBlockVector<std::uint32_t> nameTags;
+  found.reserve(expected);
+  storage.reserve(expected);
+  nameTags.reserve(expected);
+  types_.reserve(expected + 1);
+  THandleSet seen(expected);
+  // the types seen and not built yet, by index into `found`
+  std::vector<std::uint32_t> pending;
+  const auto reach = [&](PTypeInfo type) -> std::byte* {
+    const THandleSet::TInserted inserted = seen.Insert(type, found);
+    if (inserted.added) {
+      storage.push_back(objects_.Allocate(ObjectSize(type), kObjectAlign));
+      types_.push_back(nullptr);
+      nameTags.push_back(0);
+      pending.push_back(inserted.index);
+    }
+    return storage[inserted.index];
+  };
+  const auto build = [&](std::uint32_t index) {
+    const PTypeInfo type = found[index];
+    std::string_view name = type->QualifiedName;
+    if (name.empty()) {
+      const std::size_t size = type->UnitName.size() + 1 + type->Name.size();
+      char* const joined = reinterpret_cast<char*>(names_.Allocate(size, 1));
+      char* next = std::copy(type->UnitName.begin(), type->UnitName.end(), joined);
+      *next++ = '.';
+      std::copy(type->Name.begin(), type->Name.end(), next);
+      name = std::string_view(joined, size);
+    }
+    RUNTIME_CHECK(name.size() == type->UnitName.size() + 1 + type->Name.size(),
+                  "a type record's qualified name is not its unit's name and its own");
+    nameTags[index] = TagOf(HashName<false>(name));
     const TClass cls = type->ClassType;
-    if (cls == nullptr) return;
-    if (type->Kind == TTypeKind::tkClassRef) {
-      pending.push_back(cls->TypeInfo);
+    if (type->Kind != TTypeKind::tkClass) {
+      types_[index] = new (storage[index]) TRttiType(TRttiKey(), type, name);
+      if (cls != nullptr) reach(cls->TypeInfo);
       return;
     }
-    if (isClass) methodCount_ += TypInfo::MethodsOf(*cls).size();
-    if (cls->Parent != nullptr) pending.push_back(cls->Parent->TypeInfo);
-    for (const TMethodRecord& method : TypInfo::MethodsOf(*cls)) {
-      if (isClass) paramCount += method.ParamCount;
-      pending.push_back(method.ResultType);
-      pending.insert(pending.end(), method.ParamTypes, method.ParamTypes + method.ParamCount);
+    auto* const object = new (storage[index]) TRttiInstanceType(TRttiKey(), type, name);
+    types_[index] = object;
+    object->pool_ = this;
+    if (cls->Parent != nullptr)
+      object->base_ = reinterpret_cast<TRttiInstanceType*>(reach(cls->Parent->TypeInfo));
+    const std::span<const TMethodRecord> methods = TypInfo::MethodsOf(*cls);
+    object->methodCount_ = static_cast<std::uint32_t>(methods.size());
+    methodCount_ += methods.size();
+    for (const TMethodRecord& method : methods) {
+      paramCount_ += method.ParamCount;
+      if (method.ResultType != nullptr) reach(method.ResultType);
+      for (std::size_t p = 0; p < method.ParamCount; ++p) reach(method.ParamTypes[p]);
     }
   };
   for (const TModuleInfo* module : modules) {
     if (module == nullptr) continue;
     const std::span<const PTypeInfo> types = module->Types;
     for (std::size_t i = 0; i < types.size(); ++i) {
-      PrefetchRecords(types, i, false);
+      PrefetchRecords(types, i);
       if (i + kAhead < types.size()) seen.Prefetch(types[i + kAhead]);
-      read(types[i]);
+      if (types[i] != nullptr) reach(types[i]);
       while (!pending.empty()) {
-        const PTypeInfo type = pending.back();
+        const std::uint32_t index = pending.back();
         pending.pop_back();
-        read(type);
+        build(index);
       }
     }
   }
   RUNTIME_CHECK(methodCount_ < detail::kNoMethod, "too many methods on record");
   typeCount_ = found.size();
-  RUNTIME_CHECK(typeCount_ < kOther, "too many types on record");
+  types_.push_back(nullptr);
   byHandle_ = std::move(seen.slots);
 
-  TBlockLayout layout;
-  const std::size_t classesAt = layout.Reserve<TRttiInstanceType>(classCount);
-  const std::size_t othersAt = layout.Reserve<TRttiType>(otherCount);
-  const std::size_t methodsAt = layout.Reserve<TRttiMethod>(methodCount_);
-  const std::size_t paramsAt = layout.Reserve<TRttiParameter>(paramCount);
-  const std::size_t typesAt = layout.Reserve<const TRttiType*>(typeCount_ + 1);
-  const std::size_t nameSlotCount = SlotsFor(typeCount_);
-  const std::size_t byNameAt = layout.Reserve<TSlot>(nameSlotCount);
-  const std::size_t charsAt = layout.Reserve<char>(nameBytes);
-  block_ = detail::TBlock(layout.Size());
-  std::byte* const block = block_.Data();
-  const auto place = [block]<class T>(std::size_t offset, T* /*kind*/) {
-    return reinterpret_cast<T*>(block + offset);
-  };
-  auto* const classes = place(classesAt, static_cast<TRttiInstanceType*>(nullptr));
-  auto* const others = place(othersAt, static_cast<TRttiType*>(nullptr));
-  auto* const allMethods = place(methodsAt, static_cast<TRttiMethod*>(nullptr));
-  TRttiParameter* nextParam = place(paramsAt, static_cast<TRttiParameter*>(nullptr));
-  char* nextChar = place(charsAt, static_cast<char*>(nullptr));
-  types_ = place(typesAt, static_cast<const TRttiType**>(nullptr));
-
-  // where each type's object goes, so that objects can point at types not built yet
-  for (std::size_t i = 0; i < typeCount_; ++i) {
-    // implicit conversions only: the objects do not exist yet
-    if ((ordinals[i] & kOther) == 0) {
-      types_[i] = classes + ordinals[i];
-    } else {
-      types_[i] = others + (ordinals[i] & ~kOther);
-    }
-  }
-  types_[typeCount_] = nullptr;
-
-  // the objects: each type under its qualified name, each class's methods and their parameters;
-  // the tags of the names are taken while the names are at hand
-  // written before they are read: not zeroed first
-  const detail::TBlock nameTagBlock(typeCount_ * sizeof(std::uint32_t));
-  const detail::TBlock methodTagBlock(methodCount_ * sizeof(std::uint32_t));
-  auto* const nameTags = reinterpret_cast<std::uint32_t*>(nameTagBlock.Data());
-  auto* const methodTags = reinterpret_cast<std::uint32_t*>(methodTagBlock.Data());
-  TRttiMethod* nextMethod = allMethods;
-  // Get, for types whose objects may not be built yet
-  const auto indexOf = [this, &found](PTypeInfo handle) {
-    const std::size_t mask = byHandle_.size() - 1;
-    const std::uint32_t tag = HandleTag(handle);
-    std::size_t slot = tag & mask;
-    while (byHandle_[slot].tag != tag || found[byHandle_[slot].index] != handle)
-      slot = (slot + 1) & mask;  // every type reached is in the table
-    return byHandle_[slot].index;
-  };
-  const auto typeOf = [this, &indexOf](PTypeInfo handle) { return types_[indexOf(handle)]; };
-  // a qualified name is hashed a few types after it is written, when its bytes have left the
-  // processor's store buffer: the hash reads them a word at a time, as no store wrote them
-  constexpr std::size_t kHashLag = 8;
-  std::string_view written[kHashLag];
-  for (std::size_t i = 0; i < typeCount_; ++i) {
-    const PTypeInfo type = found[i];
-    PrefetchRecords(found, i, true);
-    char* const name = nextChar;
-    nextChar = std::copy(type->UnitName.begin(), type->UnitName.end(), nextChar);
-    *nextChar++ = '.';
-    nextChar = std::copy(type->Name.begin(), type->Name.end(), nextChar);
-    const std::string_view qualifiedName(name, static_cast<std::size_t>(nextChar - name));
-    if (i >= kHashLag) nameTags[i - kHashLag] = TagOf(HashName<false>(written[i % kHashLag]));
-    written[i % kHashLag] = qualifiedName;
-    if (type->Kind != TTypeKind::tkClass) {
-      new (others + (ordinals[i] & ~kOther)) TRttiType(TRttiKey(), type, qualifiedName);
-      continue;
-    }
-    auto* const instanceType =
-        new (classes + ordinals[i]) TRttiInstanceType(TRttiKey(), type, qualifiedName);
-    const TClass cls = type->ClassType;
-    if (cls->Parent != nullptr)
-      instanceType->base_ = classes + ordinals[indexOf(cls->Parent->TypeInfo)];
-    instanceType->methods_ =
-        std::span<const TRttiMethod>(nextMethod, TypInfo::MethodsOf(*cls).size());
-    instanceType->allMethods_ = allMethods;
-    for (const TMethodRecord& method : TypInfo::MethodsOf(*cls)) {
-      TRttiParameter* const params = nextParam;
-      std::string_view names = method.ParamNames;
-      for (std::size_t p = 0; p < method.ParamCount; ++p) {
-        new (nextParam++)
-            TRttiParameter(TRttiKey(), detail::TakeParamName(names), typeOf(method.ParamTypes[p]));
-      }
-      const TRttiType* result = method.ResultType != nullptr ? typeOf(method.ResultType) : nullptr;
-      methodTags[static_cast<std::size_t>(nextMethod - allMethods)] =
-          TagOf(HashName<true>(method.Name));
-      new (nextMethod++) TRttiMethod(TRttiKey(), method, *instanceType, result, params);
-    }
-  }
-  for (std::size_t i = typeCount_ > kHashLag ? typeCount_ - kHashLag : 0; i < typeCount_; ++i)
-    nameTags[i] = TagOf(HashName<false>(written[i % kHashLag]));
-
   // the table of qualified names
-  nameMask_ = nameSlotCount - 1;
-  byName_ = place(byNameAt, static_cast<TSlot*>(nullptr));
-  std::fill_n(byName_, nameSlotCount, TSlot{0, kEmpty});
+  byName_.assign(SlotsFor(typeCount_), TSlot{0, kEmpty});
+  nameMask_ = byName_.size() - 1;
   for (std::uint32_t i = 0; i < typeCount_; ++i) {
     if (i + kAhead < typeCount_) PrefetchAddress(&byName_[nameTags[i + kAhead] & nameMask_]);
     const std::uint32_t tag = nameTags[i];
@@ -618,102 +544,126 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules) {
     byName_[slot] = TSlot{tag, i};
   }
 
-  BuildMethodTables(std::span<TRttiInstanceType>(classes, classCount),
-                    std::span<const std::uint32_t>(methodTags, methodCount_));
+  // Room for every class's methods and table of names, to be filled a class at a time. A class
+  // answers to its own methods' names and its parent's at most (counted parents first); one
+  // with no methods of its own shares its parent's table.
+  methodBlock_ = detail::TBlock(methodCount_ * sizeof(TRttiMethod), Platform::TPageFill::OnTouch);
+  paramBlock_ = detail::TBlock(paramCount_ * sizeof(TRttiParameter), Platform::TPageFill::OnTouch);
+  tagBlock_ = detail::TBlock(methodCount_ * sizeof(std::uint32_t), Platform::TPageFill::OnTouch);
+  const auto* const allMethods = reinterpret_cast<const TRttiMethod*>(methodBlock_.Data());
+  constexpr std::uint32_t kUncounted = detail::kNoMethod;
+  std::vector<TRttiInstanceType*> chain;
+  std::size_t slotCount = 0;
+  for (std::size_t i = 0; i < typeCount_; ++i) {
+    if (!types_[i]->IsInstance()) continue;
+    // the class, and each ancestor of it not counted yet
+    for (auto* type = static_cast<TRttiInstanceType*>(const_cast<TRttiType*>(types_[i]));
+         type != nullptr && type->allMethods_ == nullptr;
+         type = const_cast<TRttiInstanceType*>(type->base_)) {
+      type->nameCount_ = kUncounted;
+      type->allMethods_ = allMethods;
+      chain.push_back(type);
+    }
+    for (; !chain.empty(); chain.pop_back()) {
+      TRttiInstanceType& type = *chain.back();
+      const std::size_t inherited = type.base_ != nullptr ? type.base_->nameCount_ : 0;
+      type.nameCount_ = static_cast<std::uint32_t>(type.methodCount_ + inherited);
+      if (type.methodCount_ != 0) slotCount += SlotsFor(type.nameCount_);
+    }
+  }
+  slotBlock_ =
+      detail::TBlock(slotCount * sizeof(detail::TMethodSlot), Platform::TPageFill::OnTouch);
+}
+
+const detail::TMethodSlot* TRttiPool::BuildMethods(const TRttiInstanceType& type) const noexcept {
+  const std::lock_guard lock(buildLock_);
+  // each time, the root-most class of the chain that is not built yet
+  while (type.methodSlots_.load(std::memory_order_relaxed) == nullptr) {
+    const TRttiInstanceType* next = &type;
+    while (next->base_ != nullptr && next->base_->methodSlots_.load(std::memory_order_relaxed) == nullptr)
+      next = next->base_;
+    // the pool built the object, which is not const
+    BuildOwnMethods(const_cast<TRttiInstanceType&>(*next));
+  }
+  return type.methodSlots_.load(std::memory_order_relaxed);
 }
 
 // Each class answers to the names of its own methods and of its ancestors': its table holds, for
 // each name, the first method of its search order (own records in recorded order, then the
-// parent's table, which holds the same for the parent's). A class with no methods of its own
-// shares its parent's table.
-void TRttiPool::BuildMethodTables(std::span<TRttiInstanceType> classes,
-                                  std::span<const std::uint32_t> methodTags) {
-  const auto indexOf = [&classes](const TRttiInstanceType* type) {
-    return static_cast<std::size_t>(type - classes.data());
-  };
-  // the names each class answers to at most, and the slots of its own table; parents first
-  // (no more than the methods on record, fewer than kNoMethod)
-  constexpr std::uint32_t kUncounted = detail::kNoMethod;
-  detail::TBlockVector<std::uint32_t> names(classes.size(), kUncounted);
-  std::vector<TRttiInstanceType*> chain;
-  const auto parentsFirst = [&chain](TRttiInstanceType& type, auto done, auto visit) {
-    for (TRttiInstanceType* t = &type; t != nullptr && !done(*t);
-         t = const_cast<TRttiInstanceType*>(t->base_)) {
-      chain.push_back(t);
+// parent's table, which holds the same for the parent's). Its parent's is built already.
+void TRttiPool::BuildOwnMethods(TRttiInstanceType& type) const noexcept {
+  const std::span<const TMethodRecord> records = TypInfo::MethodsOf(*type.MetaclassType());
+  auto* const all = reinterpret_cast<TRttiMethod*>(methodBlock_.Data());
+  auto* const methodTags = reinterpret_cast<std::uint32_t*>(tagBlock_.Data());
+  auto* const params = reinterpret_cast<TRttiParameter*>(paramBlock_.Data());
+  const auto own = static_cast<std::uint32_t>(builtMethods_);
+  const auto ownEnd = static_cast<std::uint32_t>(own + records.size());
+  builtMethods_ = ownEnd;
+  type.firstMethod_ = own;
+  for (std::uint32_t method = own; method < ownEnd; ++method) {
+    const TMethodRecord& record = records[method - own];
+    TRttiParameter* const first = params + builtParams_;
+    std::string_view names = record.ParamNames;
+    for (std::size_t p = 0; p < record.ParamCount; ++p) {
+      new (params + builtParams_++)
+          TRttiParameter(TRttiKey(), detail::TakeParamName(names), Get(record.ParamTypes[p]));
     }
-    for (; !chain.empty(); chain.pop_back()) visit(*chain.back());
+    const TRttiType* result = record.ResultType != nullptr ? Get(record.ResultType) : nullptr;
+    methodTags[method] = TagOf(HashName<true>(record.Name));
+    new (all + method) TRttiMethod(TRttiKey(), record, type, result, first);
+  }
+
+  const TRttiInstanceType* const base = type.base_;
+  if (records.empty()) {
+    type.methodMask_ = base != nullptr ? base->methodMask_ : 0;
+    type.methodSlots_.store(base != nullptr ? base->methodSlots_.load(std::memory_order_relaxed)
+                                            : kNoSlots,
+                            std::memory_order_release);
+    return;
+  }
+  auto* const slots = reinterpret_cast<detail::TMethodSlot*>(slotBlock_.Data()) + builtSlots_;
+  const std::size_t count = SlotsFor(type.nameCount_);
+  builtSlots_ += count;
+  const std::size_t mask = count - 1;
+  type.methodMask_ = static_cast<std::uint32_t>(mask);
+  // the slot of the method's name: the one that answers to it, or the empty one where it goes; a
+  // slot keeps only the high byte of the tag, so the place of a method comes from its whole tag
+  const auto slotOf = [&](std::uint32_t method) -> detail::TMethodSlot& {
+    const std::uint32_t tag = methodTags[method];
+    std::size_t slot = tag & mask;
+    for (; slots[slot].Method() != detail::kNoMethod; slot = (slot + 1) & mask) {
+      if (slots[slot].MayBe(tag) && SameTextAscii(all[slots[slot].Method()].Name(), all[method].Name()))
+        break;
+    }
+    return slots[slot];
   };
-  std::size_t slotCount = 0;
-  for (TRttiInstanceType& type : classes) {
-    parentsFirst(
-        type, [&](const TRttiInstanceType& t) { return names[indexOf(&t)] != kUncounted; },
-        [&](const TRttiInstanceType& t) {
-          const std::size_t inherited = t.base_ != nullptr ? names[indexOf(t.base_)] : 0;
-          names[indexOf(&t)] = static_cast<std::uint32_t>(t.methods_.size() + inherited);
-          if (!t.methods_.empty()) slotCount += SlotsFor(names[indexOf(&t)]);
-        });
+  if (base != nullptr && base->methodMask_ == mask) {
+    // the parent's table, then each own method in its place: over a name inherited, not over an
+    // own method's (the first recorded of those wins)
+    std::copy_n(base->methodSlots_.load(std::memory_order_relaxed), count, slots);
+    for (std::uint32_t method = own; method < ownEnd; ++method) {
+      detail::TMethodSlot& slot = slotOf(method);
+      const std::uint32_t there = slot.Method();
+      if (there == detail::kNoMethod || there < own || there >= ownEnd)
+        slot = detail::TMethodSlot::Of(methodTags[method], method);
+    }
+  } else {
+    // adds the method unless the table answers to its name already
+    const auto add = [&](std::uint32_t method) {
+      detail::TMethodSlot& slot = slotOf(method);
+      if (slot.Method() == detail::kNoMethod)
+        slot = detail::TMethodSlot::Of(methodTags[method], method);
+    };
+    std::fill_n(slots, count, detail::kEmptySlot);
+    for (std::uint32_t method = own; method < ownEnd; ++method) add(method);
+    if (base != nullptr) {
+      const detail::TMethodSlot* const inherited = base->methodSlots_.load(std::memory_order_relaxed);
+      for (std::size_t s = 0; s <= base->methodMask_; ++s) {
+        if (inherited[s].Method() != detail::kNoMethod) add(inherited[s].Method());
+      }
+    }
   }
-  // each class's slots are written once: copied from its parent's, or emptied and filled
-  methodBlock_ = detail::TBlock(slotCount * sizeof(detail::TMethodSlot));
-  auto* next = reinterpret_cast<detail::TMethodSlot*>(methodBlock_.Data());
-  const TRttiMethod* const all = classes.empty() ? nullptr : classes.front().allMethods_;
-  for (TRttiInstanceType& type : classes) {
-    parentsFirst(
-        type, [](const TRttiInstanceType& t) { return t.methodSlots_ != nullptr; },
-        [&](TRttiInstanceType& t) {
-          const TRttiInstanceType* base = t.base_;
-          if (t.methods_.empty()) {
-            t.methodSlots_ = base != nullptr ? base->methodSlots_ : kNoSlots;
-            t.methodMask_ = base != nullptr ? base->methodMask_ : 0;
-            return;
-          }
-          detail::TMethodSlot* const slots = next;
-          const std::size_t count = SlotsFor(names[indexOf(&t)]);
-          next += count;
-          t.methodSlots_ = slots;
-          t.methodMask_ = count - 1;
-          const auto own = static_cast<std::uint32_t>(t.methods_.data() - all);
-          const auto ownEnd = static_cast<std::uint32_t>(own + t.methods_.size());
-          // the slot of the method's name: the one that answers to it, or the empty one where it
-          // goes; a slot keeps only the high byte of the tag, so the place of a method comes from
-          // its whole tag
-          const auto slotOf = [&](std::uint32_t method) -> detail::TMethodSlot& {
-            const std::uint32_t tag = methodTags[method];
-            std::size_t slot = tag & t.methodMask_;
-            for (; slots[slot].Method() != detail::kNoMethod; slot = (slot + 1) & t.methodMask_) {
-              if (slots[slot].MayBe(tag) &&
-                  SameTextAscii(all[slots[slot].Method()].Name(), all[method].Name()))
-                break;
-            }
-            return slots[slot];
-          };
-          if (base != nullptr && base->methodMask_ == t.methodMask_) {
-            // the parent's table, then each own method in its place: over a name inherited, not
-            // over an own method's (the first recorded of those wins)
-            std::copy_n(base->methodSlots_, count, slots);
-            for (std::uint32_t method = own; method < ownEnd; ++method) {
-              detail::TMethodSlot& slot = slotOf(method);
-              const std::uint32_t there = slot.Method();
-              if (there == detail::kNoMethod || there < own || there >= ownEnd)
-                slot = detail::TMethodSlot::Of(methodTags[method], method);
-            }
-            return;
-          }
-          // adds the method unless the table answers to its name already
-          const auto add = [&](std::uint32_t method) {
-            detail::TMethodSlot& slot = slotOf(method);
-            if (slot.Method() == detail::kNoMethod)
-              slot = detail::TMethodSlot::Of(methodTags[method], method);
-          };
-          std::fill_n(slots, count, detail::kEmptySlot);
-          for (std::uint32_t method = own; method < ownEnd; ++method) add(method);
-          if (base == nullptr) return;
-          for (std::size_t s = 0; s <= base->methodMask_; ++s) {
-            const std::uint32_t inherited = base->methodSlots_[s].Method();
-            if (inherited != detail::kNoMethod) add(inherited);
-          }
-        });
-  }
+  type.methodSlots_.store(slots, std::memory_order_release);
 }
 
 TRttiPool::~TRttiPool() {
@@ -745,7 +695,7 @@ const TRttiType* TRttiPool::Get(PTypeInfo handle) const noexcept {
 
 const std::vector<const TRttiType*>& TRttiPool::Types() const {
   std::call_once(sortOnce_, [this] {
-    sorted_.assign(types_, types_ + typeCount_);
+    sorted_.assign(types_.begin(), types_.begin() + static_cast<std::ptrdiff_t>(typeCount_));
     std::sort(sorted_.begin(), sorted_.end(), [](const TRttiType* a, const TRttiType* b) {
       return a->QualifiedName() < b->QualifiedName();
     });
@@ -754,18 +704,30 @@ const std::vector<const TRttiType*>& TRttiPool::Types() const {
 }
 
 std::size_t TRttiPool::HeapBytes() const noexcept {
-  return sizeof(TRttiPool) + block_.Size() + methodBlock_.Size() +
-         byHandle_.capacity() * sizeof(TSlot) +
+  return sizeof(TRttiPool) + objects_.Bytes() + names_.Bytes() +
+         types_.capacity() * sizeof(types_[0]) +  // NOLINT(bugprone-sizeof-expression)
+         (byName_.capacity() + byHandle_.capacity()) * sizeof(TSlot) + methodBlock_.Size() +
+         paramBlock_.Size() + tagBlock_.Size() + slotBlock_.Size() +
          sorted_.capacity() * sizeof(sorted_[0]);  // NOLINT(bugprone-sizeof-expression)
+}
+
+std::size_t TRttiPool::FilledBytes() const noexcept {
+  const std::lock_guard lock(buildLock_);
+  return HeapBytes() - (methodCount_ - builtMethods_) * (sizeof(TRttiMethod) + sizeof(std::uint32_t)) -
+         (paramCount_ - builtParams_) * sizeof(TRttiParameter) -
+         (slotBlock_.Size() - builtSlots_ * sizeof(detail::TMethodSlot));
 }
 
 // inline: GetMethod, below, is its one caller outside this file's counting of probes
 LOOKUP_INLINE const TRttiMethod* TRttiPool::LookUpMethod(const TRttiInstanceType& type,
                                                          std::string_view name,
                                                          std::size_t& probes) noexcept {
+  const detail::TMethodSlot* slots = type.methodSlots_.load(std::memory_order_acquire);
+  if (slots == nullptr) [[unlikely]]
+    slots = type.pool_->BuildMethods(type);
   const std::uint32_t tag = TagOf(HashName<true>(name));
-  const detail::TMethodSlot* const slots = type.methodSlots_;
-  for (std::size_t slot = tag & type.methodMask_;; slot = (slot + 1) & type.methodMask_) {
+  const std::size_t mask = type.methodMask_;
+  for (std::size_t slot = tag & mask;; slot = (slot + 1) & mask) {
     ++probes;
     const detail::TMethodSlot entry = slots[slot];
     if (entry.Method() == detail::kNoMethod) return nullptr;
@@ -783,6 +745,11 @@ std::size_t TRttiPool::MethodProbes(const TRttiType& type, std::string_view name
 // --- types ---
 
 TRttiInstanceType::~TRttiInstanceType() = default;
+
+std::span<const TRttiMethod> TRttiInstanceType::GetDeclaredMethods() const noexcept {
+  if (methodSlots_.load(std::memory_order_acquire) == nullptr) pool_->BuildMethods(*this);
+  return {allMethods_ + firstMethod_, methodCount_};
+}
 
 const TRttiInstanceType* TRttiType::AsInstance() const {
   if (!IsInstance()) SysUtils::RaiseInvalidCast(TObject::ClassDefinition.Class.TypeInfo, Handle());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -181,12 +182,17 @@ class TRttiInstanceType : public TRttiType {
   friend class TRttiPool;
 
   const TRttiInstanceType* base_ = nullptr;
-  std::span<const TRttiMethod> methods_;
+  const TRttiPool* pool_ = nullptr;
   // Every name the class answers to, own and inherited, in an open-addressing table of
-  // methodMask_ + 1 slots, at most half full; a slot's Method() indexes allMethods_.
-  const detail::TMethodSlot* methodSlots_ = nullptr;
+  // methodMask_ + 1 slots, at most half full; a slot's Method() indexes allMethods_. A class's
+  // method objects and its table are built at the first look at its methods, and this pointer,
+  // nullptr until then, is set last.
+  std::atomic<const detail::TMethodSlot*> methodSlots_{nullptr};
   const TRttiMethod* allMethods_ = nullptr;
-  std::size_t methodMask_ = 0;
+  std::uint32_t methodMask_ = 0;
+  std::uint32_t firstMethod_ = 0;  // of the own methods, in allMethods_
+  std::uint32_t methodCount_ = 0;  // own methods
+  std::uint32_t nameCount_ = 0;    // the names the class answers to at most
 };
 
 // A method on record. Owned by the reflection facility; valid for the rest of the run.
@@ -254,10 +260,6 @@ class TRttiMethod {
   const TRttiType* returnType_;
   const TRttiParameter* parameters_;
 };
-
-inline std::span<const TRttiMethod> TRttiInstanceType::GetDeclaredMethods() const noexcept {
-  return methods_;
-}
 
 // The reflection context: the way in to the records. Cheap to create and copy; all contexts
 // share one index of the recorded program's types, built on first use (safely when several

@@ -69,6 +69,9 @@ struct TTypeInfo {
   std::string_view Name;
   std::string_view UnitName;
   TClass ClassType;
+  // UnitName, a full stop and Name, as one string, where the record holds them so (the records
+  // that RTL_DEFINE_CLASS writes do); empty, and the reflection facility joins them, where not.
+  std::string_view QualifiedName = {};
 };
 using PTypeInfo = const TTypeInfo*;
 

@@ -173,9 +173,10 @@ TEST(IndexTest, FindTypeProbesFewSlotsWhereNamesDifferOnlyInTheMiddle) {
   EXPECT_LT(hitProbes, 2 * kTypes);
   EXPECT_LT(missProbes, 3 * kTypes);
   EXPECT_LE(longest, 40U);
-  // the object (32 bytes), its name (44), its place in the list (8) and in the two tables (8
-  // bytes a slot, 2 to 4 slots a type in each): 150 bytes a type at the most here
-  EXPECT_LT(pool.HeapBytes(), 150 * kTypes);
+  // the room of a class's object for each type listed (80 bytes on a 64-bit target), its name
+  // (44, in blocks that grow twofold), its place in the list (8) and in the two tables (8 bytes a
+  // slot, 2 to 4 slots a type in each): 200 bytes a type at the most here
+  EXPECT_LT(pool.HeapBytes(), 200 * kTypes);
 }
 
 // An index of a large program takes its large blocks from the system's pages and gives them

@@ -3,6 +3,7 @@
 // programs of any size.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,16 +15,19 @@
 #include <vector>
 
 #include "System.Rtti.hpp"
+#include "platform/Platform.hpp"
 
 namespace System::Rtti {
 
 namespace detail {
 // A block of `bytes` for the index, from the heap, or for a block of kPagesFrom bytes or more
-// straight from the system's pages (see Platform::AllocatePages): the index fills its large
-// tables at once, and pages put in place in one call, in large pages where there are any, cost a
-// fraction of a fault at each page's first touch. Throws std::bad_alloc when there is no memory.
+// straight from the system's pages (see Platform::AllocatePages), put in place as `fill` says:
+// the index fills its large tables at once, and pages put in place in one call, in large pages
+// where there are any, cost a fraction of a fault at each page's first touch; the blocks that it
+// fills a class at a time cost nothing where they are not touched. Throws std::bad_alloc when
+// there is no memory.
 inline constexpr std::size_t kPagesFrom = std::size_t{256} << 10;
-void* AllocateBlock(std::size_t bytes);
+void* AllocateBlock(std::size_t bytes, Platform::TPageFill fill = Platform::TPageFill::AtOnce);
 // Gives back a block of AllocateBlock, with the `bytes` it was asked for.
 void FreeBlock(void* block, std::size_t bytes) noexcept;
 
@@ -31,10 +35,11 @@ void FreeBlock(void* block, std::size_t bytes) noexcept;
 class TBlock {
  public:
   TBlock() = default;
-  explicit TBlock(std::size_t bytes)
-      : data_(static_cast<std::byte*>(AllocateBlock(bytes))), size_(bytes) {}
+  explicit TBlock(std::size_t bytes, Platform::TPageFill fill = Platform::TPageFill::AtOnce)
+      : data_(static_cast<std::byte*>(AllocateBlock(bytes, fill))), size_(bytes) {}
   TBlock(const TBlock&) = delete;
   TBlock& operator=(const TBlock&) = delete;
+  TBlock(TBlock&& other) noexcept { *this = std::move(other); }
   TBlock& operator=(TBlock&& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
@@ -48,6 +53,39 @@ class TBlock {
  private:
   std::byte* data_ = nullptr;
   std::size_t size_ = 0;
+};
+
+// Places objects one after another in blocks of AllocateBlock, taken as they are needed: the
+// first of the size given, the size expected (kMinBlock bytes at least); those after it from
+// kMinBlock bytes on, each twice the one before. What it places never moves.
+class TArena {
+ public:
+  static constexpr std::size_t kMinBlock = std::size_t{4} << 10;
+
+  explicit TArena(std::size_t first) noexcept : nextBlock_(first) {}
+
+  // Room for `bytes` bytes aligned to `align` (a power of two, at most that of operator new).
+  std::byte* Allocate(std::size_t bytes, std::size_t align) {
+    std::size_t at = (used_ + align - 1) & ~(align - 1);
+    if (blocks_.empty() || at + bytes > blocks_.back().Size()) {
+      blocks_.emplace_back(std::max({bytes, nextBlock_, kMinBlock}));
+      nextBlock_ = blocks_.size() == 1 ? kMinBlock : 2 * nextBlock_;
+      at = 0;
+    }
+    used_ = at + bytes;
+    return blocks_.back().Data() + at;
+  }
+  // The bytes of its blocks.
+  std::size_t Bytes() const noexcept {
+    std::size_t bytes = blocks_.capacity() * sizeof(TBlock);
+    for (const TBlock& block : blocks_) bytes += block.Size();
+    return bytes;
+  }
+
+ private:
+  std::vector<TBlock> blocks_;
+  std::size_t used_ = 0;  // of the last block
+  std::size_t nextBlock_;
 };
 
 // The allocator of the index's lists: AllocateBlock's blocks.
@@ -73,9 +111,9 @@ using TBlockVector = std::vector<T, TBlockAllocator<T>>;
 }  // namespace detail
 
 // Every type of a set of modules, and every type that those reach (parents, parameter and result
-// types), built at once and never changed. Its objects (types, methods, parameters, qualified
-// names) and its table of names lie in one block; the classes' tables of method names in a
-// second, the table of type records in a third.
+// types), built at once and never changed; each class's methods and its table of their names,
+// built at the first look at the class's methods (a lookup, GetDeclaredMethods), in blocks set
+// aside at once for all of them, so that looking at them allocates nothing.
 class TRttiPool {
  public:
   // The index of the recorded program, built on first use (once, whichever thread asks first).
@@ -99,8 +137,11 @@ class TRttiPool {
 
   std::size_t TypeCount() const noexcept { return typeCount_; }
   std::size_t MethodCount() const noexcept { return methodCount_; }
-  // The heap bytes that the index holds.
+  // The heap bytes that the index holds, the blocks set aside for methods not yet built included.
   std::size_t HeapBytes() const noexcept;
+  // Of HeapBytes, those that the index has filled so far: all but what the methods not yet built
+  // are to take.
+  std::size_t FilledBytes() const noexcept;
   // The slots of the table of names that a Find of `qualifiedName` reads (1 at the least).
   std::size_t FindProbes(std::string_view qualifiedName) const noexcept {
     return FindSlot(qualifiedName).probes;
@@ -113,6 +154,9 @@ class TRttiPool {
   // Defined inline in the file of GetMethod, for GetMethod and MethodProbes alone.
   static const TRttiMethod* LookUpMethod(const TRttiInstanceType& type, std::string_view name,
                                          std::size_t& probes) noexcept;
+  // Builds the method objects and the table of names of `type` and of each of its ancestors not
+  // built yet (safely when several threads ask at once); the table of `type`.
+  const detail::TMethodSlot* BuildMethods(const TRttiInstanceType& type) const noexcept;
 
   // A slot of the tables of types by name and by handle.
   struct TSlot {
@@ -128,17 +172,27 @@ class TRttiPool {
   };
 
   TFound FindSlot(std::string_view qualifiedName) const noexcept;
-  void BuildMethodTables(std::span<TRttiInstanceType> classes,
-                         std::span<const std::uint32_t> methodTags);
+  void BuildOwnMethods(TRttiInstanceType& type) const noexcept;
 
-  detail::TBlock block_;
   std::size_t typeCount_ = 0;
   std::size_t methodCount_ = 0;
-  const TRttiType** types_ = nullptr;  // in the block; typeCount_ + 1 entries, the last nullptr
-  TSlot* byName_ = nullptr;            // in the block; nameMask_ + 1 slots
+  std::size_t paramCount_ = 0;
+  detail::TArena objects_;  // the types' objects
+  detail::TArena names_;    // the qualified names that the records do not hold joined
+  detail::TBlockVector<const TRttiType*> types_;  // typeCount_ + 1 entries, the last nullptr
+  detail::TBlockVector<TSlot> byName_;            // by the hash of the qualified name
   std::size_t nameMask_ = 0;
   detail::TBlockVector<TSlot> byHandle_;  // by the hash of the handle
-  detail::TBlock methodBlock_;            // every class's table of method names
+  // Set aside for every class's methods, filled a class at a time, in the order built, under
+  // buildLock_: the method objects, their parameters, the tags of their names, the tables.
+  detail::TBlock methodBlock_;
+  detail::TBlock paramBlock_;
+  detail::TBlock tagBlock_;
+  detail::TBlock slotBlock_;
+  mutable std::mutex buildLock_;
+  mutable std::size_t builtMethods_ = 0;
+  mutable std::size_t builtParams_ = 0;
+  mutable std::size_t builtSlots_ = 0;
   mutable std::once_flag sortOnce_;
   mutable std::vector<const TRttiType*> sorted_;
 };

@@ -56,11 +56,18 @@ TCodeLocation LocateCode(const void* address, std::span<char> buffer) noexcept;
 
 // --- memory ---
 
+// How the pages of a block come into place.
+enum class TPageFill : std::uint8_t {
+  // All at once, by the call, not by a fault at each page's first touch, in large pages where
+  // the system has them: for a table filled at once and kept.
+  AtOnce,
+  // Each at its first touch, in pages of the ordinary size: for a block filled bit by bit, of
+  // which much may never be touched and costs nothing.
+  OnTouch,
+};
 // A block of at least `bytes` bytes (more than 0) of zeroed memory to read and write, taken from
-// the system directly, for a large table filled at once and kept: every page is put in place by
-// the call, not by a fault at its first touch, and a block of a few megabytes or more is laid in
-// large pages where the system has them. nullptr when the system gives none.
-void* AllocatePages(std::size_t bytes) noexcept;
+// the system directly, its pages put in place as `fill` says. nullptr when the system gives none.
+void* AllocatePages(std::size_t bytes, TPageFill fill = TPageFill::AtOnce) noexcept;
 // Gives back a block of AllocatePages, with the `bytes` it was asked for.
 void FreePages(void* block, std::size_t bytes) noexcept;
 // The bytes that the blocks of AllocatePages hold at present, rounded up to whole pages.

@@ -1,6 +1,7 @@
-// Memory straight from the system on POSIX systems: anonymous mappings. On Linux a block of a
-// large page or more starts on a large page and asks for large pages, and one call puts all its
-// pages in place; elsewhere pages come at their first touch.
+// Memory straight from the system on POSIX systems: anonymous mappings. On Linux a block filled
+// at once, of a large page or more, starts on a large page and asks for large pages, and one call
+// puts all its pages in place; elsewhere, and for a block filled bit by bit, pages come at their
+// first touch.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -26,11 +27,11 @@ std::size_t WholePages(std::size_t bytes) noexcept {
 
 }  // namespace
 
-void* AllocatePages(std::size_t bytes) noexcept {
+void* AllocatePages(std::size_t bytes, TPageFill fill) noexcept {
   if (bytes == 0) return nullptr;
   const std::size_t size = WholePages(bytes);
 #if defined(__linux__)
-  const bool large = size >= kLargePage;
+  const bool large = fill == TPageFill::AtOnce && size >= kLargePage;
 #else
   const bool large = false;
 #endif
@@ -51,7 +52,7 @@ void* AllocatePages(std::size_t bytes) noexcept {
   // and the pages then come one fault at a time as before
   constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, which older headers lack
   if (large) static_cast<void>(madvise(block, size, MADV_HUGEPAGE));
-  static_cast<void>(madvise(block, size, kPopulateWrite));
+  if (fill == TPageFill::AtOnce) static_cast<void>(madvise(block, size, kPopulateWrite));
 #endif
   inUse.fetch_add(size, std::memory_order_relaxed);
   return block;

@@ -1,6 +1,6 @@
 // Memory straight from the system on Windows: committed pages of VirtualAlloc, zeroed by the
 // system. Large pages there need a privilege that programs seldom hold, so blocks take the
-// ordinary pages.
+// ordinary pages, each put in place at its first touch, however the block is filled.
 #include <windows.h>
 
 #include <atomic>
@@ -24,7 +24,7 @@ std::size_t WholePages(std::size_t bytes) noexcept {
 
 }  // namespace
 
-void* AllocatePages(std::size_t bytes) noexcept {
+void* AllocatePages(std::size_t bytes, TPageFill /*fill*/) noexcept {
   if (bytes == 0) return nullptr;
   const std::size_t size = WholePages(bytes);
   void* block = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
