@@ -244,4 +244,52 @@ BENCHMARK(BM_Scale_FirstUse)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The first look at each class's methods, which the first use leaves to it: a GetMethod of every
+// generated class in a fresh index of a program of `types` classes, each building the class's
+// method objects and table of names. Reports the time a class and the heap it fills.
+void BM_Scale_FirstGetMethod(benchmark::State& state) {
+  const auto types = static_cast<std::size_t>(state.range(0));
+  const std::vector<const TModuleInfo*> modules = ModulesOf(types);
+  std::vector<System::PTypeInfo> classes;
+  for (const TModuleInfo* module : modules) {
+    for (const System::PTypeInfo type : module->Types) {
+      if (type->UnitName == GenScale::kUnit) classes.push_back(type);
+    }
+  }
+  std::size_t found = 0;
+  std::size_t allocations = 0;
+  double filled = 0;
+  alignas(TRttiPool) std::byte storage[sizeof(TRttiPool)];
+  for (auto _ : state) {
+    auto* pool = new (storage) TRttiPool(modules);
+    std::vector<const TRttiType*> objects;
+    for (const System::PTypeInfo type : classes) objects.push_back(pool->Get(type));
+    const std::size_t filledBefore = pool->FilledBytes();
+    const std::size_t before = TestSupport::AllocationCount();
+    const auto start = std::chrono::steady_clock::now();
+    for (const TRttiType* type : objects) {
+      if (type->GetMethod("Value")) ++found;
+    }
+    const auto end = std::chrono::steady_clock::now();
+    allocations += TestSupport::AllocationCount() - before;
+    filled = static_cast<double>(pool->FilledBytes() - filledBefore);
+    std::destroy_at(pool);
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  if (found != classes.size() * static_cast<std::size_t>(state.iterations()))
+    state.SkipWithError("a lookup answered wrongly");
+  const auto count = static_cast<double>(classes.size());
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  state.counters["per_class"] = benchmark::Counter(
+      count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["filled_per_class"] = filled / count;
+}
+BENCHMARK(BM_Scale_FirstGetMethod)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(kLargest)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
