@@ -466,7 +466,7 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules)
   THandleSet seen(expected);
   // the types seen and not built yet, by index into `found`
   std::vector<std::uint32_t> pending;
-  const auto reach = [&](PTypeInfo type) -> std::byte* {
+  const auto reach = [&](PTypeInfo type) {
     const THandleSet::TInserted inserted = seen.Insert(type, found);
     if (inserted.added) {
       storage.push_back(objects_.Allocate(ObjectSize(type), kObjectAlign));
@@ -474,7 +474,17 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules)
       nameTags.push_back(0);
       pending.push_back(inserted.index);
     }
-    return storage[inserted.index];
+    return inserted.index;
+  };
+  // A class answers to its own methods' names and its parent's at most, counted for the room of
+  // its table when its parent's are: as it is built, or once all are, for a class built before
+  // its parent. One with no methods of its own shares its parent's table.
+  constexpr std::uint32_t kUncounted = detail::kNoMethod;
+  std::size_t slotCount = 0;
+  std::vector<TRttiInstanceType*> uncounted;
+  const auto count = [&slotCount](TRttiInstanceType& type, std::size_t inherited) {
+    type.nameCount_ = static_cast<std::uint32_t>(type.methodCount_ + inherited);
+    if (type.methodCount_ != 0) slotCount += SlotsFor(type.nameCount_);
   };
   const auto build = [&](std::uint32_t index) {
     const PTypeInfo type = found[index];
@@ -499,11 +509,22 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules)
     auto* const object = new (storage[index]) TRttiInstanceType(TRttiKey(), type, name);
     types_[index] = object;
     object->pool_ = this;
-    if (cls->Parent != nullptr)
-      object->base_ = reinterpret_cast<TRttiInstanceType*>(reach(cls->Parent->TypeInfo));
     const std::span<const TMethodRecord> methods = TypInfo::MethodsOf(*cls);
     object->methodCount_ = static_cast<std::uint32_t>(methods.size());
     methodCount_ += methods.size();
+    if (cls->Parent == nullptr) {
+      count(*object, 0);
+    } else {
+      const std::uint32_t parent = reach(cls->Parent->TypeInfo);
+      object->base_ = reinterpret_cast<TRttiInstanceType*>(storage[parent]);
+      const auto* const built = static_cast<const TRttiInstanceType*>(types_[parent]);
+      if (built != nullptr && built->nameCount_ != kUncounted) {
+        count(*object, built->nameCount_);
+      } else {
+        object->nameCount_ = kUncounted;
+        uncounted.push_back(object);
+      }
+    }
     for (const TMethodRecord& method : methods) {
       paramCount_ += method.ParamCount;
       if (method.ResultType != nullptr) reach(method.ResultType);
@@ -544,33 +565,23 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules)
     byName_[slot] = TSlot{tag, i};
   }
 
-  // Room for every class's methods and table of names, to be filled a class at a time. A class
-  // answers to its own methods' names and its parent's at most (counted parents first); one
-  // with no methods of its own shares its parent's table.
-  methodBlock_ = detail::TBlock(methodCount_ * sizeof(TRttiMethod), Platform::TPageFill::OnTouch);
-  paramBlock_ = detail::TBlock(paramCount_ * sizeof(TRttiParameter), Platform::TPageFill::OnTouch);
-  tagBlock_ = detail::TBlock(methodCount_ * sizeof(std::uint32_t), Platform::TPageFill::OnTouch);
-  const auto* const allMethods = reinterpret_cast<const TRttiMethod*>(methodBlock_.Data());
-  constexpr std::uint32_t kUncounted = detail::kNoMethod;
+  // the classes built before their parents, each counted after its ancestors
   std::vector<TRttiInstanceType*> chain;
-  std::size_t slotCount = 0;
-  for (std::size_t i = 0; i < typeCount_; ++i) {
-    if (!types_[i]->IsInstance()) continue;
-    // the class, and each ancestor of it not counted yet
-    for (auto* type = static_cast<TRttiInstanceType*>(const_cast<TRttiType*>(types_[i]));
-         type != nullptr && type->allMethods_ == nullptr;
+  for (TRttiInstanceType* type : uncounted) {
+    for (; type != nullptr && type->nameCount_ == kUncounted;
          type = const_cast<TRttiInstanceType*>(type->base_)) {
-      type->nameCount_ = kUncounted;
-      type->allMethods_ = allMethods;
       chain.push_back(type);
     }
     for (; !chain.empty(); chain.pop_back()) {
-      TRttiInstanceType& type = *chain.back();
-      const std::size_t inherited = type.base_ != nullptr ? type.base_->nameCount_ : 0;
-      type.nameCount_ = static_cast<std::uint32_t>(type.methodCount_ + inherited);
-      if (type.methodCount_ != 0) slotCount += SlotsFor(type.nameCount_);
+      TRttiInstanceType& next = *chain.back();
+      count(next, next.base_ != nullptr ? next.base_->nameCount_ : 0);
     }
   }
+
+  // room for every class's methods and table of names, to be filled a class at a time
+  methodBlock_ = detail::TBlock(methodCount_ * sizeof(TRttiMethod), Platform::TPageFill::OnTouch);
+  paramBlock_ = detail::TBlock(paramCount_ * sizeof(TRttiParameter), Platform::TPageFill::OnTouch);
+  tagBlock_ = detail::TBlock(methodCount_ * sizeof(std::uint32_t), Platform::TPageFill::OnTouch);
   slotBlock_ =
       detail::TBlock(slotCount * sizeof(detail::TMethodSlot), Platform::TPageFill::OnTouch);
 }
@@ -599,6 +610,7 @@ void TRttiPool::BuildOwnMethods(TRttiInstanceType& type) const noexcept {
   const auto own = static_cast<std::uint32_t>(builtMethods_);
   const auto ownEnd = static_cast<std::uint32_t>(own + records.size());
   builtMethods_ = ownEnd;
+  type.allMethods_ = all;
   type.firstMethod_ = own;
   for (std::uint32_t method = own; method < ownEnd; ++method) {
     const TMethodRecord& record = records[method - own];
