@@ -609,11 +609,14 @@ void TRttiPool::BuildOwnMethods(TRttiInstanceType& type) const noexcept {
   auto* const params = reinterpret_cast<TRttiParameter*>(paramBlock_.Data());
   const auto own = static_cast<std::uint32_t>(builtMethods_);
   const auto ownEnd = static_cast<std::uint32_t>(own + records.size());
+  RUNTIME_CHECK(ownEnd <= methodCount_, "a class has more methods than were counted");
   builtMethods_ = ownEnd;
   type.allMethods_ = all;
   type.firstMethod_ = own;
   for (std::uint32_t method = own; method < ownEnd; ++method) {
     const TMethodRecord& record = records[method - own];
+    RUNTIME_CHECK(builtParams_ + record.ParamCount <= paramCount_,
+                  "a method has more parameters than were counted");
     TRttiParameter* const first = params + builtParams_;
     std::string_view names = record.ParamNames;
     for (std::size_t p = 0; p < record.ParamCount; ++p) {
@@ -635,6 +638,8 @@ void TRttiPool::BuildOwnMethods(TRttiInstanceType& type) const noexcept {
   }
   auto* const slots = reinterpret_cast<detail::TMethodSlot*>(slotBlock_.Data()) + builtSlots_;
   const std::size_t count = SlotsFor(type.nameCount_);
+  RUNTIME_CHECK((builtSlots_ + count) * sizeof(detail::TMethodSlot) <= slotBlock_.Size(),
+                "a class's table of names is larger than was counted");
   builtSlots_ += count;
   const std::size_t mask = count - 1;
   type.methodMask_ = static_cast<std::uint32_t>(mask);

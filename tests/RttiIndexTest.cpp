@@ -248,6 +248,53 @@ TEST(IndexTest, GetMethodProbesFewSlotsAtAnyDepthAndWidth) {
   EXPECT_EQ(TRttiPool::MethodProbes(*pool.Get(&System::TypInfo::IntegerType), "Create"), 0U);
 }
 
+// A class's method objects and table of names are built at the first look at its methods (a
+// lookup, GetDeclaredMethods, GetMethods), with its ancestors' and nobody else's, into room set
+// aside when the index was built: the first look allocates nothing and finds what any later one
+// does.
+TEST(IndexTest, AClassMethodsAreBuiltAtTheFirstLookAtThem) {
+  TRecords records(16);
+  const TTypeInfo* root = records.AddClass("TRoot", System::ClassRef<System::TObject>,
+                                           {"Handle", "Reply", "Close"});
+  const TTypeInfo* middle = records.AddClass("TMiddle", root->ClassType, {});
+  const TTypeInfo* leaf = records.AddClass("TLeaf", middle->ClassType, {"HANDLE", "Open"});
+  const TTypeInfo* other =
+      records.AddClass("TOther", System::ClassRef<System::TObject>, {"Handle", "Send"});
+  const TModuleInfo module = records.Module();
+  const TModuleInfo* const modules[] = {&module};
+  const TRttiPool pool(modules);
+  const std::size_t heap = pool.HeapBytes();
+  const std::size_t filled = pool.FilledBytes();
+  EXPECT_LT(filled, heap);  // room set aside for every class's methods, none filled
+
+  const std::size_t allocationsBefore = TestSupport::AllocationCount();
+  const TRttiMethod* close = pool.Get(leaf)->GetMethod("close").Get();
+  const TRttiMethod* handle = pool.Get(leaf)->GetMethod("handle").Get();
+  if (TestSupport::CountsAllocations()) {
+    EXPECT_EQ(TestSupport::AllocationCount(), allocationsBefore);
+  }
+  ASSERT_NE(close, nullptr);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(close->Parent()->Handle(), root);
+  EXPECT_EQ(handle->Parent()->Handle(), leaf);  // the nearest of the two
+  EXPECT_EQ(handle->Name(), "HANDLE");
+  const std::size_t leafFilled = pool.FilledBytes();
+  EXPECT_GT(leafFilled, filled);
+  // the same objects at every later look, from the class or from its ancestors
+  EXPECT_EQ(pool.Get(leaf)->GetMethod("CLOSE").Get(), close);
+  EXPECT_EQ(pool.Get(root)->GetMethod("Close").Get(), close);
+  EXPECT_EQ(pool.Get(middle)->GetMethod("handle").Get(), pool.Get(root)->GetMethod("Handle").Get());
+  EXPECT_EQ(&pool.Get(root)->AsInstance()->GetDeclaredMethods()[2], close);
+  EXPECT_EQ(pool.FilledBytes(), leafFilled);  // the chain was built whole at the first look
+
+  // a class not in the chain is built at its own first look, the last to be; then every byte
+  // set aside is filled, and no more than that was set aside
+  EXPECT_EQ(pool.Get(other)->AsInstance()->GetDeclaredMethods().size(), 2U);
+  EXPECT_EQ(pool.FilledBytes(), heap);
+  EXPECT_EQ(pool.HeapBytes(), heap);
+  for (const TRttiType* type : pool.Types()) ExpectLookupsMatchTheSearchOrder(*type);
+}
+
 TEST(IndexTest, EveryTypeOfAnIndexIsFoundByNameAndHandle) {
   TRecords records(64);
   records.AddType("TMessage00001Reply");
@@ -284,6 +331,11 @@ TEST(IndexTest, EveryTypeOfAnIndexIsFoundByNameAndHandle) {
   EXPECT_EQ(order->GetMethod("fetch")->Parent()->Name(), "TDog");
   EXPECT_EQ(order->AsInstance()->BaseType()->QualifiedName(), "TestUnit.TDog");
   EXPECT_EQ(pool.Get(&TestUnit::TStone::ClassDefinition.Type), nullptr);  // not reached
+  // a record that holds its qualified name is named by it; one that does not by the two joined
+  const std::string_view dog = TestUnit::TDog::ClassDefinition.Type.QualifiedName;
+  EXPECT_EQ(pool.Find("TestUnit.TDog")->QualifiedName().data(), dog.data());
+  EXPECT_EQ(order->Handle()->QualifiedName, "");
+  EXPECT_EQ(order->Name(), "TOrder");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "System.Rtti.hpp"
 #include "TestProgram.hpp"
 #include "TestUnit.hpp"
+#include "detail/RttiPool.hpp"
 
 namespace {
 
@@ -50,6 +53,56 @@ TEST(ThreadTest, FirstUseFromManyThreadsAtOnce) {
   long long expected = 0;
   for (int t = 0; t < kThreads; ++t) expected += 499'500 + 1000LL * t + 4;
   EXPECT_EQ(total.load(), expected);
+}
+
+// Each class's methods are built at the first look at them: threads that look at the same
+// classes at once, each in an order of its own, all find what one thread alone finds.
+TEST(ThreadTest, FirstLookAtAClassMethodsFromManyThreadsAtOnce) {
+  const System::TModuleInfo* const modules[] = {&TestUnit::Module, &CoolUnit::Module};
+  const System::Rtti::TRttiPool expected(modules);
+  const System::Rtti::TRttiPool pool(modules);
+  // what each class answers to each name of its methods, by name, read from the first index
+  std::vector<std::pair<const System::Rtti::TRttiType*, std::vector<std::string>>> classes;
+  for (const System::Rtti::TRttiType* type : expected.Types()) {
+    if (!type->IsInstance()) continue;
+    std::vector<std::string> answers;
+    for (const System::Rtti::TRttiMethod* method : type->GetMethods()) {
+      const auto found = type->GetMethod(method->Name());
+      answers.push_back(std::string(found->Parent()->Name()) + "." + std::string(found->Name()));
+    }
+    classes.emplace_back(pool.Find(type->QualifiedName()), std::move(answers));
+  }
+  ASSERT_GE(classes.size(), 6U);
+
+  constexpr int kThreads = 8;
+  std::atomic<int> waiting{kThreads};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  threads.reserve(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) {
+      }
+      for (std::size_t k = 0; k < classes.size(); ++k) {
+        // even threads from the first class on, odd ones from the last
+        const auto& [type, answers] = classes[t % 2 == 0 ? k : classes.size() - 1 - k];
+        const std::vector<const System::Rtti::TRttiMethod*> methods = type->GetMethods();
+        if (methods.size() != answers.size()) {
+          ++wrong;
+          continue;
+        }
+        for (std::size_t m = 0; m < methods.size(); ++m) {
+          const auto found = type->GetMethod(methods[m]->Name());
+          if (!found || std::string(found->Parent()->Name()) + "." + std::string(found->Name()) !=
+                            answers[m])
+            ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
