@@ -508,8 +508,8 @@ inline constexpr std::array<PTypeInfo, sizeof...(T)> TypesOf{&T::ClassDefinition
 //   };
 // (`= {};` for a class without methods of its own). The class is named `Class` on record. The
 // records are constant data, initialised before any code runs.
-#define RTL_DEFINE_CLASS(Class, Parent, UnitName)                     \
-  constinit const ::System::TClassDefinition Class::ClassDefinition = \
-      ::System::Rtti::DefineClass<Class, Parent>(UnitName "." #Class, \
+#define RTL_DEFINE_CLASS(Class, Parent, UnitName)                                      \
+  constinit const ::System::TClassDefinition Class::ClassDefinition =                  \
+      ::System::Rtti::DefineClass<Class, Parent>(UnitName "." #Class,                  \
                                                  ::std::string_view(UnitName).size()); \
   constinit const ::std::initializer_list<::System::TypInfo::TMethodRecord> Class::ClassMethods

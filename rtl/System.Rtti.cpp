@@ -591,7 +591,8 @@ const detail::TMethodSlot* TRttiPool::BuildMethods(const TRttiInstanceType& type
   // each time, the root-most class of the chain that is not built yet
   while (type.methodSlots_.load(std::memory_order_relaxed) == nullptr) {
     const TRttiInstanceType* next = &type;
-    while (next->base_ != nullptr && next->base_->methodSlots_.load(std::memory_order_relaxed) == nullptr)
+    while (next->base_ != nullptr &&
+           next->base_->methodSlots_.load(std::memory_order_relaxed) == nullptr)
       next = next->base_;
     // the pool built the object, which is not const
     BuildOwnMethods(const_cast<TRttiInstanceType&>(*next));
@@ -631,9 +632,9 @@ void TRttiPool::BuildOwnMethods(TRttiInstanceType& type) const noexcept {
   const TRttiInstanceType* const base = type.base_;
   if (records.empty()) {
     type.methodMask_ = base != nullptr ? base->methodMask_ : 0;
-    type.methodSlots_.store(base != nullptr ? base->methodSlots_.load(std::memory_order_relaxed)
-                                            : kNoSlots,
-                            std::memory_order_release);
+    type.methodSlots_.store(
+        base != nullptr ? base->methodSlots_.load(std::memory_order_relaxed) : kNoSlots,
+        std::memory_order_release);
     return;
   }
   auto* const slots = reinterpret_cast<detail::TMethodSlot*>(slotBlock_.Data()) + builtSlots_;
@@ -649,7 +650,8 @@ void TRttiPool::BuildOwnMethods(TRttiInstanceType& type) const noexcept {
     const std::uint32_t tag = methodTags[method];
     std::size_t slot = tag & mask;
     for (; slots[slot].Method() != detail::kNoMethod; slot = (slot + 1) & mask) {
-      if (slots[slot].MayBe(tag) && SameTextAscii(all[slots[slot].Method()].Name(), all[method].Name()))
+      if (slots[slot].MayBe(tag) &&
+          SameTextAscii(all[slots[slot].Method()].Name(), all[method].Name()))
         break;
     }
     return slots[slot];
@@ -674,7 +676,8 @@ void TRttiPool::BuildOwnMethods(TRttiInstanceType& type) const noexcept {
     std::fill_n(slots, count, detail::kEmptySlot);
     for (std::uint32_t method = own; method < ownEnd; ++method) add(method);
     if (base != nullptr) {
-      const detail::TMethodSlot* const inherited = base->methodSlots_.load(std::memory_order_relaxed);
+      const detail::TMethodSlot* const inherited =
+          base->methodSlots_.load(std::memory_order_relaxed);
       for (std::size_t s = 0; s <= base->methodMask_; ++s) {
         if (inherited[s].Method() != detail::kNoMethod) add(inherited[s].Method());
       }
@@ -730,7 +733,8 @@ std::size_t TRttiPool::HeapBytes() const noexcept {
 
 std::size_t TRttiPool::FilledBytes() const noexcept {
   const std::lock_guard lock(buildLock_);
-  return HeapBytes() - (methodCount_ - builtMethods_) * (sizeof(TRttiMethod) + sizeof(std::uint32_t)) -
+  return HeapBytes() -
+         (methodCount_ - builtMethods_) * (sizeof(TRttiMethod) + sizeof(std::uint32_t)) -
          (paramCount_ - builtParams_) * sizeof(TRttiParameter) -
          (slotBlock_.Size() - builtSlots_ * sizeof(detail::TMethodSlot));
 }

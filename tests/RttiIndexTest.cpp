@@ -254,8 +254,8 @@ TEST(IndexTest, GetMethodProbesFewSlotsAtAnyDepthAndWidth) {
 // does.
 TEST(IndexTest, AClassMethodsAreBuiltAtTheFirstLookAtThem) {
   TRecords records(16);
-  const TTypeInfo* root = records.AddClass("TRoot", System::ClassRef<System::TObject>,
-                                           {"Handle", "Reply", "Close"});
+  const TTypeInfo* root =
+      records.AddClass("TRoot", System::ClassRef<System::TObject>, {"Handle", "Reply", "Close"});
   const TTypeInfo* middle = records.AddClass("TMiddle", root->ClassType, {});
   const TTypeInfo* leaf = records.AddClass("TLeaf", middle->ClassType, {"HANDLE", "Open"});
   const TTypeInfo* other =

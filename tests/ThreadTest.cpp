@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CoolUnit.hpp"
@@ -94,8 +94,8 @@ TEST(ThreadTest, FirstLookAtAClassMethodsFromManyThreadsAtOnce) {
         }
         for (std::size_t m = 0; m < methods.size(); ++m) {
           const auto found = type->GetMethod(methods[m]->Name());
-          if (!found || std::string(found->Parent()->Name()) + "." + std::string(found->Name()) !=
-                            answers[m])
+          if (!found ||
+              std::string(found->Parent()->Name()) + "." + std::string(found->Name()) != answers[m])
             ++wrong;
         }
       }

@@ -71,7 +71,8 @@ void Body() {
 
   const std::size_t types = context.GetTypes().size();
   const double ns = std::chrono::duration<double, std::nano>(end - start).count();
-  const double methodsNs = std::chrono::duration<double, std::nano>(methodsEnd - methodsStart).count();
+  const double methodsNs =
+      std::chrono::duration<double, std::nano>(methodsEnd - methodsStart).count();
   const auto per = [](double amount, std::size_t count) {
     return amount / static_cast<double>(count);
   };
@@ -80,10 +81,11 @@ void Body() {
       "(%.0f filled)\n",
       types, ns / 1e6, per(ns, types), per(static_cast<double>(heap), types),
       per(static_cast<double>(resident), types));
-  std::printf("first GetMethod of each of %zu classes: %.2f ms, %.1f ns a class, %.0f bytes a "
-              "class filled\n",
-              classes.size(), methodsNs / 1e6, per(methodsNs, classes.size()),
-              per(static_cast<double>(methodsResident), classes.size()));
+  std::printf(
+      "first GetMethod of each of %zu classes: %.2f ms, %.1f ns a class, %.0f bytes a "
+      "class filled\n",
+      classes.size(), methodsNs / 1e6, per(methodsNs, classes.size()),
+      per(static_cast<double>(methodsResident), classes.size()));
 }
 
 }  // namespace
