@@ -262,9 +262,10 @@ class TRttiMethod {
 };
 
 // The reflection context: the way in to the records. Cheap to create and copy; all contexts
-// share one index of the recorded program's types, built on first use (safely when several
-// threads ask at once). REQUIRES: the program has been started (SysInit), so that its modules
-// are on record.
+// share one index of the recorded program's types, built on first use, and each class's method
+// objects, built at the first look at them (both safely when several threads ask at once, and
+// neither allocating after the first use). REQUIRES: the program has been started (SysInit), so
+// that its modules are on record.
 class TRttiContext {
  public:
   static TRttiContext Create() noexcept { return {}; }

@@ -36,9 +36,10 @@ PANELS = [
         ("BM_Scale_GetMethodInherited", "GetMethod", OURS, False),
         ("BM_Rttr_Scale_GetMethodInherited", "RTTR type::get_method", RTTR, False),
     ], "time"),
-    ("First use: building the index, per type", "types on record", [
-        ("BM_Scale_FirstUse", "time per type", OURS, False),
-    ], "per_type"),
+    ("First use, and the first look at each class's methods", "types on record", [
+        ("BM_Scale_FirstUse", "first use, per type on record", OURS, False),
+        ("BM_Scale_FirstGetMethod", "first GetMethod, per class", OURS, True),
+    ], "per"),
 ]
 
 
@@ -64,8 +65,12 @@ def fastest(report):
 
 
 def value_of(entry, kind):
+    """The time of one lookup, or with "per" the time per type (or class) that a benchmark of
+    building reports."""
     ns, bench = entry
-    return bench["per_type"] * 1e9 if kind == "per_type" else ns
+    if kind != "per":
+        return ns
+    return bench.get("per_type", bench.get("per_class", 0)) * 1e9
 
 
 def panel(out, x0, y0, w, h, title, xlabel, series, kind, data):
@@ -130,7 +135,7 @@ def render(data, context):
         y0 = 110 + (i // 2) * (ph + 110)
         panel(out, x0, y0, pw, ph, title, xlabel, series, kind, data)
     out.append(f'<text x="20" y="{height - 12}" fill="#555">blue: this library · orange: RTTR · '
-               'dashed: a lookup that finds nothing</text>')
+               'dashed: a lookup that finds nothing; in the last panel, the first GetMethod</text>')
     out.append("</svg>")
     return "\n".join(out) + "\n"
 
