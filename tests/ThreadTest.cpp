@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -20,35 +21,44 @@ using System::Integer;
 using System::Rtti::TRttiContext;
 using System::Rtti::TValue;
 
-TEST(ThreadTest, FirstUseFromManyThreadsAtOnce) {
-  constexpr int kThreads = 8;
+constexpr int kThreads = 8;
+
+// Runs body(0) to body(kThreads - 1), each on a thread of its own, all started together so that
+// they ask at once; returns when all are done.
+void RunTogether(const std::function<void(int)>& body) {
   std::atomic<int> waiting{kThreads};
-  std::atomic<long long> total{0};
   std::vector<std::thread> threads;
   threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      // start together, so that every thread asks before the index exists
       waiting.fetch_sub(1);
       while (waiting.load() > 0) {
       }
-      const TRttiContext context = TRttiContext::Create();
-      const auto* cool = context.FindType("CoolUnit.TCoolClass")->AsInstance();
-      System::TObject* instance =
-          cool->GetMethod("Create")->Invoke(cool->MetaclassType(), {}).AsObject();
-      const auto& foo = *cool->GetMethod("foo");
-      long long sum = 0;
-      for (Integer i = 0; i < 1000; ++i) {
-        sum += foo.Invoke(instance, {TValue::From(i), TValue::From(t)}).AsInteger();
-      }
-      TestUnit::TPuppy* puppy = System::New<TestUnit::TPuppy>();
-      sum += context.FindType("TestUnit.TPuppy")->GetMethod("Legs")->Invoke(puppy, {}).AsInteger();
-      puppy->Free();
-      instance->Free();
-      total += sum;
+      body(t);
     });
   }
   for (std::thread& thread : threads) thread.join();
+}
+
+TEST(ThreadTest, FirstUseFromManyThreadsAtOnce) {
+  std::atomic<long long> total{0};
+  // every thread asks before the index exists
+  RunTogether([&](int t) {
+    const TRttiContext context = TRttiContext::Create();
+    const auto* cool = context.FindType("CoolUnit.TCoolClass")->AsInstance();
+    System::TObject* instance =
+        cool->GetMethod("Create")->Invoke(cool->MetaclassType(), {}).AsObject();
+    const auto& foo = *cool->GetMethod("foo");
+    long long sum = 0;
+    for (Integer i = 0; i < 1000; ++i) {
+      sum += foo.Invoke(instance, {TValue::From(i), TValue::From(t)}).AsInteger();
+    }
+    TestUnit::TPuppy* puppy = System::New<TestUnit::TPuppy>();
+    sum += context.FindType("TestUnit.TPuppy")->GetMethod("Legs")->Invoke(puppy, {}).AsInteger();
+    puppy->Free();
+    instance->Free();
+    total += sum;
+  });
   // each thread: sum of i over 0..999, plus 1000 t, plus 4 legs
   long long expected = 0;
   for (int t = 0; t < kThreads; ++t) expected += 499'500 + 1000LL * t + 4;
@@ -74,34 +84,24 @@ TEST(ThreadTest, FirstLookAtAClassMethodsFromManyThreadsAtOnce) {
   }
   ASSERT_GE(classes.size(), 6U);
 
-  constexpr int kThreads = 8;
-  std::atomic<int> waiting{kThreads};
   std::atomic<int> wrong{0};
-  std::vector<std::thread> threads;
-  threads.reserve(kThreads);
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      waiting.fetch_sub(1);
-      while (waiting.load() > 0) {
+  RunTogether([&](int t) {
+    for (std::size_t k = 0; k < classes.size(); ++k) {
+      // even threads from the first class on, odd ones from the last
+      const auto& [type, answers] = classes[t % 2 == 0 ? k : classes.size() - 1 - k];
+      const std::vector<const System::Rtti::TRttiMethod*> methods = type->GetMethods();
+      if (methods.size() != answers.size()) {
+        ++wrong;
+        continue;
       }
-      for (std::size_t k = 0; k < classes.size(); ++k) {
-        // even threads from the first class on, odd ones from the last
-        const auto& [type, answers] = classes[t % 2 == 0 ? k : classes.size() - 1 - k];
-        const std::vector<const System::Rtti::TRttiMethod*> methods = type->GetMethods();
-        if (methods.size() != answers.size()) {
+      for (std::size_t m = 0; m < methods.size(); ++m) {
+        const auto found = type->GetMethod(methods[m]->Name());
+        if (!found ||
+            std::string(found->Parent()->Name()) + "." + std::string(found->Name()) != answers[m])
           ++wrong;
-          continue;
-        }
-        for (std::size_t m = 0; m < methods.size(); ++m) {
-          const auto found = type->GetMethod(methods[m]->Name());
-          if (!found ||
-              std::string(found->Parent()->Name()) + "." + std::string(found->Name()) != answers[m])
-            ++wrong;
-        }
       }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+    }
+  });
   EXPECT_EQ(wrong.load(), 0);
 }
 
