@@ -1,6 +1,7 @@
 // The first use of the reflection facility in a fresh process whose program has every generated
-// class on record: the time and the heap of building the index there, where neither the records
-// nor the memory of the index have been touched before.
+// class on record: the time, the heap and the resident memory of building the index there, where
+// neither the records nor the memory of the index have been touched before; then the same of the
+// first look at every generated class's methods, which the first use leaves to it.
 //   scale_first_use [TYPE_INDEX]
 #include <chrono>
 #include <cstdio>
