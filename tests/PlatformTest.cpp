@@ -5,6 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "AllocationCounter.hpp"
 #include "ChildProcess.hpp"
@@ -49,30 +55,59 @@ TEST(PlatformTest, APipeIsNoTerminal) {
 
 // Blocks straight from the system's pages: zeroed, writable to their last byte, counted while
 // held and no longer once given back; small and large ones (the large start on a large page
-// where the system has them, which is not observable here but for the count).
+// where the system has them, which is not observable here but for the count), whether their
+// pages come at once or at their first touch.
 TEST(PlatformTest, PagesComeZeroedAndAreCountedWhileHeld) {
   using System::Platform::AllocatePages;
   using System::Platform::FreePages;
   using System::Platform::PagesInUse;
+  using System::Platform::TPageFill;
   EXPECT_EQ(AllocatePages(0), nullptr);
-  for (const std::size_t bytes : {std::size_t{1}, std::size_t{5000}, std::size_t{3} << 20}) {
-    SCOPED_TRACE(bytes);
-    const std::size_t before = PagesInUse();
-    auto* block = static_cast<unsigned char*>(AllocatePages(bytes));
-    ASSERT_NE(block, nullptr);
-    EXPECT_GE(PagesInUse() - before, bytes);
-    EXPECT_LT(PagesInUse() - before, bytes + 65536);  // whole pages, no more
-    std::size_t nonzero = 0;
-    for (std::size_t i = 0; i < bytes; i += 512) nonzero += block[i] != 0 ? 1U : 0U;
-    EXPECT_EQ(nonzero + block[bytes - 1], 0U);
-    block[bytes - 1] = 2;
-    EXPECT_EQ(block[bytes - 1], 2);
-    block[0] = 1;
-    EXPECT_EQ(block[0], 1);
-    FreePages(block, bytes);
-    EXPECT_EQ(PagesInUse(), before);
+  for (const TPageFill fill : {TPageFill::AtOnce, TPageFill::OnTouch}) {
+    for (const std::size_t bytes : {std::size_t{1}, std::size_t{5000}, std::size_t{3} << 20}) {
+      SCOPED_TRACE(testing::Message() << bytes << " bytes, fill " << static_cast<int>(fill));
+      const std::size_t before = PagesInUse();
+      auto* block = static_cast<unsigned char*>(AllocatePages(bytes, fill));
+      ASSERT_NE(block, nullptr);
+      EXPECT_GE(PagesInUse() - before, bytes);
+      EXPECT_LT(PagesInUse() - before, bytes + 65536);  // whole pages, no more
+      std::size_t nonzero = 0;
+      for (std::size_t i = 0; i < bytes; i += 512) nonzero += block[i] != 0 ? 1U : 0U;
+      EXPECT_EQ(nonzero + block[bytes - 1], 0U);
+      block[bytes - 1] = 2;
+      EXPECT_EQ(block[bytes - 1], 2);
+      block[0] = 1;
+      EXPECT_EQ(block[0], 1);
+      FreePages(block, bytes);
+      EXPECT_EQ(PagesInUse(), before);
+    }
   }
 }
+
+#if defined(__linux__)
+// A block whose pages come at their first touch takes no memory until then, and a touch brings
+// in its own page, not a large page around it: the room that the index sets aside for methods
+// costs nothing where no class's methods are looked at.
+TEST(PlatformTest, PagesFilledOnTouchArePutInPlaceOnlyWhereTouched) {
+  using System::Platform::TPageFill;
+  constexpr std::size_t kBytes = std::size_t{8} << 20;
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  auto* block =
+      static_cast<unsigned char*>(System::Platform::AllocatePages(kBytes, TPageFill::OnTouch));
+  ASSERT_NE(block, nullptr);
+  std::vector<unsigned char> state(kBytes / page);
+  const auto resident = [&] {
+    EXPECT_EQ(mincore(block, kBytes, state.data()), 0);
+    std::size_t pages = 0;
+    for (const unsigned char s : state) pages += s & 1U;
+    return pages;
+  };
+  EXPECT_EQ(resident(), 0U);
+  block[kBytes / 2 + 100] = 1;
+  EXPECT_EQ(resident(), 1U);
+  System::Platform::FreePages(block, kBytes);
+}
+#endif
 
 TEST(AllocationCounterTest, CountsAndAlignsOverAlignedBlocks) {
   if (!TestSupport::CountsAllocations()) GTEST_SKIP() << "this build does not count allocations";

@@ -1,7 +1,8 @@
 // Cost as the program grows: FindType at 10 to 100,000 types on record, GetMethod at 1 to 100
 // methods and at depth 1 to 16, the first use (building the index) and the first look at each
-// class's methods (building them), with the heap the index holds and fills. The programs are generated (see generate_units.py); each size has an index of its own,
-// built through the same constructor as the program's index.
+// class's methods (building them), with the heap the index holds and fills. The programs are
+// generated (see generate_units.py); each size has an index of its own, built through the same
+// constructor as the program's index.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

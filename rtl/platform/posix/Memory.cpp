@@ -53,6 +53,9 @@ void* AllocatePages(std::size_t bytes, TPageFill fill) noexcept {
   constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, which older headers lack
   if (large) static_cast<void>(madvise(block, size, MADV_HUGEPAGE));
   if (fill == TPageFill::AtOnce) static_cast<void>(madvise(block, size, kPopulateWrite));
+  // where the system lays every mapping in large pages, a block filled bit by bit is kept from
+  // them: its first touch would otherwise zero a large page for a few bytes
+  if (fill == TPageFill::OnTouch) static_cast<void>(madvise(block, size, MADV_NOHUGEPAGE));
 #endif
   inUse.fetch_add(size, std::memory_order_relaxed);
   return block;
