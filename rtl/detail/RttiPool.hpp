@@ -56,19 +56,19 @@ class TBlock {
 };
 
 // Places objects one after another in blocks of AllocateBlock, taken as they are needed: the
-// first of the size given, the size expected (kMinBlock bytes at least); those after it from
+// first of the size given, the size expected (kMinBlock bytes for none); those after it from
 // kMinBlock bytes on, each twice the one before. What it places never moves.
 class TArena {
  public:
   static constexpr std::size_t kMinBlock = std::size_t{4} << 10;
 
-  explicit TArena(std::size_t first) noexcept : nextBlock_(first) {}
+  explicit TArena(std::size_t first) noexcept : nextBlock_(first > 0 ? first : kMinBlock) {}
 
   // Room for `bytes` bytes aligned to `align` (a power of two, at most that of operator new).
   std::byte* Allocate(std::size_t bytes, std::size_t align) {
     std::size_t at = (used_ + align - 1) & ~(align - 1);
     if (blocks_.empty() || at + bytes > blocks_.back().Size()) {
-      blocks_.emplace_back(std::max({bytes, nextBlock_, kMinBlock}));
+      blocks_.emplace_back(std::max(bytes, nextBlock_));
       nextBlock_ = blocks_.size() == 1 ? kMinBlock : 2 * nextBlock_;
       at = 0;
     }
