@@ -500,8 +500,7 @@ inline constexpr std::array<PTypeInfo, sizeof...(T)> TypesOf{&T::ClassDefinition
 
 // Defines the records of class `Class` (declared with RTL_CLASS(Class)) in the class's source, in
 // the class's namespace: its parent class and the unit it is declared in (a string literal), then,
-// after `=`, the
-// list of its own methods, each with its parameter names beside it:
+// after `=`, the list of its own methods, each with its parameter names beside it:
 //   RTL_DEFINE_CLASS(TFoo, System::TObject, "MyUnit") = {
 //       System::Rtti::Method<&TFoo::Add>("Add", "A, B"),
 //       System::Rtti::Method<&TFoo::Reset>("Reset"),

@@ -451,11 +451,13 @@ std::size_t ExpectedTypes(std::span<const TModuleInfo* const> modules) noexcept 
 }  // namespace
 
 TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules)
-    : objects_(ExpectedTypes(modules) * sizeof(TRttiInstanceType)), names_(0) {
+    : TRttiPool(modules, ExpectedTypes(modules)) {}
+
+TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules, std::size_t expected)
+    : objects_(expected * sizeof(TRttiInstanceType)), names_(0) {
   // Every reachable type once, its records read once, in the order of the records: each listed
   // type, then depth first what it reaches. A type's object is placed when the type is first
   // seen, so that objects can point at types not built yet, and built in its turn.
-  const std::size_t expected = ExpectedTypes(modules);
   detail::TBlockVector<PTypeInfo> found;
   detail::TBlockVector<std::byte*> storage;  // of each type's object
   detail::TBlockVector<std::uint32_t> nameTags;

@@ -171,6 +171,8 @@ class TRttiPool {
     std::size_t probes;
   };
 
+  // `expected`: the types that the modules list, and a few that they reach
+  TRttiPool(std::span<const TModuleInfo* const> modules, std::size_t expected);
   TFound FindSlot(std::string_view qualifiedName) const noexcept;
   void BuildOwnMethods(TRttiInstanceType& type) const noexcept;
 
