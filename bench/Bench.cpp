@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CoolUnit.hpp"
-#include "System.Rtti.hpp"
+#include "invokebench/System.Rtti.hpp"
 
 namespace Bench {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AllocationCounter.hpp"
-#include "System.hpp"
+#include "invokebench/System.hpp"
 
 namespace Bench {
 

@@ -2,7 +2,7 @@
 // with methods of growing parameter lists.
 #pragma once
 
-#include "System.hpp"
+#include "invokebench/System.hpp"
 
 namespace BenchUnit {
 

@@ -5,7 +5,7 @@
 
 #include "Bench.hpp"
 #include "BenchUnit.hpp"
-#include "System.Rtti.hpp"
+#include "invokebench/System.Rtti.hpp"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include "Bench.hpp"
 #include "BenchUnit.hpp"
 #include "CoolUnit.hpp"
-#include "SysInit.hpp"
-#include "System.Diagnostics.hpp"
-#include "System.Rtti.hpp"
-#include "System.SysUtils.hpp"
-#include "System.TypInfo.hpp"
+#include "invokebench/SysInit.hpp"
+#include "invokebench/System.Diagnostics.hpp"
+#include "invokebench/System.Rtti.hpp"
+#include "invokebench/System.SysUtils.hpp"
+#include "invokebench/System.TypInfo.hpp"
 
 namespace {
 constinit const System::TModuleInfo ProgramModule{"bench_invoke", nullptr, nullptr, {}};

@@ -1,6 +1,6 @@
 #include "Shapes.hpp"
 
-#include "System.Rtti.Define.hpp"
+#include <invokebench/System.Rtti.Define.hpp>
 
 namespace Shapes {
 

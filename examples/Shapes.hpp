@@ -1,7 +1,7 @@
 // Shapes: two classes put on record, a rectangle and the square that derives from it.
 #pragma once
 
-#include "System.hpp"
+#include <invokebench/System.hpp>
 
 namespace Shapes {
 

@@ -12,16 +12,28 @@ trap 'rm -rf "$scratch"' EXIT
 expected=examples/expected-output.txt
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-for header in "$scratch"/prefix/include/invokebench/*.hpp "$scratch"/prefix/include/invokebench/platform/*.hpp; do
-  echo "#include \"${header#"$scratch"/prefix/include/invokebench/}\"" |
-    g++ -std=c++20 -fsyntax-only -I"$scratch/prefix/include/invokebench" -x c++ -
+for header in "$scratch"/prefix/include/invokebench/*.hpp; do
+  echo "#include <${header#"$scratch"/prefix/include/}>" |
+    g++ -std=c++20 -fsyntax-only -I"$scratch/prefix/include" -x c++ -
 done
+# the headers sit under the package's name: a bare module name resolves through neither the
+# CMake target nor pkg-config, so it cannot collide with a header of the same name elsewhere
+pc_cflags=$(PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" pkg-config --cflags invokebench)
+# shellcheck disable=SC2086 # the flags are words
+if echo '#include "System.hpp"' | g++ -std=c++20 -fsyntax-only $pc_cflags -x c++ - 2>/dev/null; then
+  echo "pkg-config's flags put the headers' own folder on the include path" >&2
+  exit 1
+fi
 
 echo "find_package:"
 cmake -S examples -B "$scratch/found" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/prefix" \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$scratch/found" >/dev/null
 "$scratch/found/shapes" | diff -u "$expected" -
+if grep -rqE -- '-I[^ ]*include/invokebench( |$)' "$scratch/found/build.ninja"; then
+  echo "the installed target puts the headers' own folder on the include path" >&2
+  exit 1
+fi
 
 echo "add_subdirectory:"
 cmake -S examples -B "$scratch/sub" -G Ninja -DINVOKEBENCH_SOURCE_DIR="$PWD" \

@@ -4,9 +4,9 @@
 #include <iostream>
 #include <string>
 
+#include <invokebench/SysInit.hpp>
+#include <invokebench/System.Rtti.hpp>
 #include "Shapes.hpp"
-#include "SysInit.hpp"
-#include "System.Rtti.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "System.Rtti.Define.hpp"
+#include "invokebench/System.Rtti.Define.hpp"
 
 namespace CoolUnit {
 

@@ -1,7 +1,7 @@
 // CoolUnit: the sample class whose method the benchmark times.
 #pragma once
 
-#include "System.hpp"
+#include "invokebench/System.hpp"
 
 namespace CoolUnit {
 

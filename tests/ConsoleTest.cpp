@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ChildProcess.hpp"
-#include "System.hpp"
+#include "invokebench/System.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "CoolUnit.hpp"
-#include "System.Rtti.hpp"
+#include "invokebench/System.Rtti.hpp"
 
 namespace {
 

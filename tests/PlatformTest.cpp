@@ -14,7 +14,7 @@
 
 #include "AllocationCounter.hpp"
 #include "ChildProcess.hpp"
-#include "platform/Platform.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace {
 

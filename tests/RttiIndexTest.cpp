@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "AllocationCounter.hpp"
-#include "System.Rtti.hpp"
 #include "TestUnit.hpp"
-#include "detail/RttiPool.hpp"
-#include "platform/Platform.hpp"
+#include "invokebench/System.Rtti.hpp"
+#include "invokebench/detail/RttiPool.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "AllocationCounter.hpp"
 #include "CoolUnit.hpp"
-#include "System.Rtti.hpp"
 #include "TestUnit.hpp"
+#include "invokebench/System.Rtti.hpp"
 
 namespace {
 

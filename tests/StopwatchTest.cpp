@@ -5,8 +5,8 @@
 #include <limits>
 #include <thread>
 
-#include "System.Diagnostics.hpp"
-#include "platform/Platform.hpp"
+#include "invokebench/System.Diagnostics.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace {
 

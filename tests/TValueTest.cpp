@@ -6,8 +6,8 @@
 #include <string>
 
 #include "CoolUnit.hpp"
-#include "System.Rtti.hpp"
 #include "TestUnit.hpp"
+#include "invokebench/System.Rtti.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "TestUnit.hpp"
 
-#include "System.Rtti.Define.hpp"
+#include "invokebench/System.Rtti.Define.hpp"
 
 namespace TestUnit {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "System.hpp"
+#include "invokebench/System.hpp"
 
 namespace TestUnit {
 

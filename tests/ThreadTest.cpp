@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "CoolUnit.hpp"
-#include "System.Rtti.hpp"
 #include "TestProgram.hpp"
 #include "TestUnit.hpp"
-#include "detail/RttiPool.hpp"
+#include "invokebench/System.Rtti.hpp"
+#include "invokebench/detail/RttiPool.hpp"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "ScaleBench.hpp"
 #include "ScaleUnits.hpp"
-#include "SysInit.hpp"
-#include "System.Rtti.hpp"
+#include "invokebench/SysInit.hpp"
+#include "invokebench/System.Rtti.hpp"
 
 namespace {
 

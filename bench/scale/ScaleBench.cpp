@@ -19,9 +19,9 @@
 #include "AllocationCounter.hpp"
 #include "ScaleBench.hpp"
 #include "ScaleUnits.hpp"
-#include "System.Rtti.hpp"
-#include "detail/RttiPool.hpp"
-#include "platform/Platform.hpp"
+#include "invokebench/System.Rtti.hpp"
+#include "invokebench/detail/RttiPool.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace ScaleBench {
 

@@ -1,6 +1,6 @@
 // Records that must not compile, one per RECORD_CASE, each with the diagnostic it must give (see
 // tests/CMakeLists.txt); with no RECORD_CASE, the records are sound and compile.
-#include "System.Rtti.Define.hpp"
+#include "invokebench/System.Rtti.Define.hpp"
 
 namespace Sample {
 

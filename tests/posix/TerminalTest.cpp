@@ -8,7 +8,7 @@
 #include <string>
 
 #include "SeriesExpected.hpp"
-#include "System.hpp"
+#include "invokebench/System.hpp"
 #include "posix/PosixChildProcess.hpp"
 
 namespace {

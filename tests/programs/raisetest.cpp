@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "CoolUnit.hpp"
-#include "SysInit.hpp"
-#include "System.Diagnostics.hpp"
-#include "System.Rtti.hpp"
-#include "System.SysUtils.hpp"
-#include "System.TypInfo.hpp"
-#include "System.hpp"
+#include "invokebench/SysInit.hpp"
+#include "invokebench/System.Diagnostics.hpp"
+#include "invokebench/System.Rtti.hpp"
+#include "invokebench/System.SysUtils.hpp"
+#include "invokebench/System.TypInfo.hpp"
+#include "invokebench/System.hpp"
 
 namespace {
 

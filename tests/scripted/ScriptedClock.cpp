@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "ScriptedClock.hpp"
-#include "platform/Platform.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace ScriptedClock {
 

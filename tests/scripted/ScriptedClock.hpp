@@ -3,7 +3,7 @@
 // shows when each line was written and what each timed series did.
 #pragma once
 
-#include "System.hpp"
+#include "invokebench/System.hpp"
 
 namespace ScriptedClock {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace TestSupport {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "CoolUnit.hpp"
-#include "SysInit.hpp"
 #include "TestUnit.hpp"
+#include "invokebench/SysInit.hpp"
 
 namespace TestSupport {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "System.hpp"
-#include "platform/Platform.hpp"
+#include "invokebench/System.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace {
 

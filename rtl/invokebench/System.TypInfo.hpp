@@ -7,7 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "System.hpp"
+#include "invokebench/System.hpp"
 
 namespace System::Rtti {
 class TValue;

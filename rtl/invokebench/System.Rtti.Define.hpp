@@ -14,10 +14,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "System.Rtti.Value.hpp"
-#include "System.SysUtils.hpp"
-#include "System.TypInfo.hpp"
-#include "System.hpp"
+#include "invokebench/System.Rtti.Value.hpp"
+#include "invokebench/System.SysUtils.hpp"
+#include "invokebench/System.TypInfo.hpp"
+#include "invokebench/System.hpp"
 
 namespace System::Rtti {
 

@@ -1,4 +1,4 @@
-#include "System.Rtti.hpp"
+#include "invokebench/System.Rtti.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -7,11 +7,11 @@
 #include <memory>
 #include <type_traits>
 
-#include "System.Rtti.Define.hpp"
-#include "detail/Check.hpp"
-#include "detail/RttiPool.hpp"
-#include "detail/SysConst.hpp"
-#include "platform/Platform.hpp"
+#include "invokebench/System.Rtti.Define.hpp"
+#include "invokebench/detail/Check.hpp"
+#include "invokebench/detail/RttiPool.hpp"
+#include "invokebench/detail/SysConst.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace System::Rtti {
 

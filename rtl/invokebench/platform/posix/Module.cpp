@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Platform.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace System::Platform {
 

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "platform/Platform.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace System::Platform {
 

@@ -1,4 +1,4 @@
-#include "System.hpp"
+#include "invokebench/System.hpp"
 
 #include <atomic>
 #include <charconv>
@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "System.TypInfo.hpp"
-#include "detail/Check.hpp"
-#include "detail/SysConst.hpp"
-#include "detail/Write.hpp"
+#include "invokebench/System.TypInfo.hpp"
+#include "invokebench/detail/Check.hpp"
+#include "invokebench/detail/SysConst.hpp"
+#include "invokebench/detail/Write.hpp"
 
 namespace System {
 

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "platform/Platform.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace System::Platform {
 

@@ -2,7 +2,7 @@
 // so there is nothing to set up for it.
 #include <windows.h>
 
-#include "platform/Platform.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace System::Platform {
 

@@ -1,4 +1,4 @@
-#include "System.Diagnostics.hpp"
+#include "invokebench/System.Diagnostics.hpp"
 
 namespace System::Diagnostics {
 

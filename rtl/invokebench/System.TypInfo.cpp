@@ -1,4 +1,4 @@
-#include "System.TypInfo.hpp"
+#include "invokebench/System.TypInfo.hpp"
 
 namespace System::TypInfo {
 

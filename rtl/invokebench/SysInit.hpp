@@ -4,11 +4,11 @@
 #include <array>
 #include <concepts>
 
-#include "System.Diagnostics.hpp"
-#include "System.Rtti.hpp"
-#include "System.SysUtils.hpp"
-#include "System.TypInfo.hpp"
-#include "System.hpp"
+#include "invokebench/System.Diagnostics.hpp"
+#include "invokebench/System.Rtti.hpp"
+#include "invokebench/System.SysUtils.hpp"
+#include "invokebench/System.TypInfo.hpp"
+#include "invokebench/System.hpp"
 
 namespace SysInit {
 

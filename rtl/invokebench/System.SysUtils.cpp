@@ -1,4 +1,4 @@
-#include "System.SysUtils.hpp"
+#include "invokebench/System.SysUtils.hpp"
 
 #include <cxxabi.h>
 
@@ -6,8 +6,8 @@
 #include <memory>
 #include <typeinfo>
 
-#include "detail/SysConst.hpp"
-#include "detail/Write.hpp"
+#include "invokebench/detail/SysConst.hpp"
+#include "invokebench/detail/Write.hpp"
 
 namespace System::SysUtils {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "System.SysUtils.hpp"
-#include "System.TypInfo.hpp"
-#include "System.hpp"
+#include "invokebench/System.SysUtils.hpp"
+#include "invokebench/System.TypInfo.hpp"
+#include "invokebench/System.hpp"
 
 namespace System::Rtti {
 

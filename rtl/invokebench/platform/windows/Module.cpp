@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Platform.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace System::Platform {
 

@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "System.Rtti.Define.hpp"
-#include "System.Rtti.Value.hpp"
-#include "System.SysUtils.hpp"
-#include "System.TypInfo.hpp"
-#include "System.hpp"
+#include "invokebench/System.Rtti.Define.hpp"
+#include "invokebench/System.Rtti.Value.hpp"
+#include "invokebench/System.SysUtils.hpp"
+#include "invokebench/System.TypInfo.hpp"
+#include "invokebench/System.hpp"
 
 namespace System::Rtti {
 

@@ -1,7 +1,7 @@
 // The process on POSIX systems.
 #include <csignal>
 
-#include "platform/Platform.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace System::Platform {
 

@@ -1,6 +1,6 @@
-#include "SysInit.hpp"
+#include "invokebench/SysInit.hpp"
 
-#include "detail/Check.hpp"
+#include "invokebench/detail/Check.hpp"
 
 namespace SysInit {
 

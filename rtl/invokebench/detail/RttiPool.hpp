@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "System.Rtti.hpp"
-#include "platform/Platform.hpp"
+#include "invokebench/System.Rtti.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace System::Rtti {
 

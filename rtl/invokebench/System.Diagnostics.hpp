@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "System.hpp"
+#include "invokebench/System.hpp"
 
 namespace System::Diagnostics {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "System.hpp"
+#include "invokebench/System.hpp"
 
 namespace System::SysUtils {
 

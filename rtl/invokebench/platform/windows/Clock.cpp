@@ -1,7 +1,7 @@
 // The clock on Windows: the performance counter, and GetTickCount as the tick count.
 #include <windows.h>
 
-#include "platform/Platform.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace System::Platform {
 
