@@ -17,15 +17,12 @@ Integer TBenchClass::Same(TBenchClass* other) { return other == this ? 1 : 0; }
 
 using System::Rtti::Method;
 
-RTL_DEFINE_CLASS(TBenchClass, System::TObject, "BenchUnit") = {
-    Method<&TBenchClass::Zero>("Zero"),
-    Method<&TBenchClass::One>("One", "A"),
-    Method<&TBenchClass::Two>("Two", "A, B"),
-    Method<&TBenchClass::Four>("Four", "A, B, C, D"),
-    Method<&TBenchClass::Eight>("Eight", "A, B, C, D, E, F, G, H"),
-    Method<&TBenchClass::Wide>("Wide", "A, B"),
-    Method<&TBenchClass::Same>("Same", "Other"),
-};
+RTL_DEFINE_CLASS(TBenchClass, System::TObject, "BenchUnit", Method<&TBenchClass::Zero>("Zero"),
+                 Method<&TBenchClass::One>("One", "A"), Method<&TBenchClass::Two>("Two", "A, B"),
+                 Method<&TBenchClass::Four>("Four", "A, B, C, D"),
+                 Method<&TBenchClass::Eight>("Eight", "A, B, C, D, E, F, G, H"),
+                 Method<&TBenchClass::Wide>("Wide", "A, B"),
+                 Method<&TBenchClass::Same>("Same", "Other"));
 
 constinit const System::TModuleInfo Module{"BenchUnit", nullptr, nullptr,
                                            System::Rtti::TypesOf<TBenchClass>};

@@ -19,16 +19,13 @@ RTL_REGISTER System::TObject* CreateSized(System::TClass cls, Integer width, Int
 }
 }  // namespace
 
-RTL_DEFINE_CLASS(TRectangle, System::TObject, "Shapes") = {
-    Constructor<&CreateSized>("Create", "Width, Height"),
-    Method<&TRectangle::Area>("Area"),
-    Method<&TRectangle::Resize>("Resize", "Width, Height"),
-    Method<&TRectangle::Scale>("Scale", "By"),
-    Method<&TRectangle::SameArea>("SameArea", "Other"),
-};
-RTL_DEFINE_CLASS(TSquare, TRectangle, "Shapes") = {
-    Method<&TSquare::Side>("Side"),
-};
+RTL_DEFINE_CLASS(TRectangle, System::TObject, "Shapes",
+                 Constructor<&CreateSized>("Create", "Width, Height"),
+                 Method<&TRectangle::Area>("Area"),
+                 Method<&TRectangle::Resize>("Resize", "Width, Height"),
+                 Method<&TRectangle::Scale>("Scale", "By"),
+                 Method<&TRectangle::SameArea>("SameArea", "Other"));
+RTL_DEFINE_CLASS(TSquare, TRectangle, "Shapes", Method<&TSquare::Side>("Side"));
 
 constinit const System::TModuleInfo Module{"Shapes", nullptr, nullptr,
                                            System::Rtti::TypesOf<TRectangle, TSquare>};

@@ -13,9 +13,8 @@ Integer TCoolClass::Foo(Integer A, Integer B) {
   return static_cast<Integer>(static_cast<std::uint32_t>(A) + static_cast<std::uint32_t>(B));
 }
 
-RTL_DEFINE_CLASS(TCoolClass, System::TObject, "CoolUnit") = {
-    System::Rtti::Method<&TCoolClass::Foo>("Foo", "A, B"),
-};
+RTL_DEFINE_CLASS(TCoolClass, System::TObject, "CoolUnit",
+                 System::Rtti::Method<&TCoolClass::Foo>("Foo", "A, B"));
 
 namespace {
 void Initialize() {

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "CoolUnit.hpp"
+#include "invokebench/System.Rtti.Define.hpp"
 #include "invokebench/System.Rtti.hpp"
 
 namespace {

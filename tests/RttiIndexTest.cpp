@@ -112,8 +112,7 @@ class TRecords {
       methods.back().Name = names_.back();
     }
     auto* type = const_cast<TTypeInfo*>(AddType(std::move(name), TTypeKind::tkClass));
-    classes_.push_back(
-        TClassRecord{type, parent, 0, nullptr, nullptr, methods.data(), methods.size()});
+    classes_.push_back(TClassRecord{type, parent, 0, nullptr, nullptr, methods});
     type->ClassType = &classes_.back();
     return type;
   }

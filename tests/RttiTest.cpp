@@ -8,6 +8,7 @@
 #include "AllocationCounter.hpp"
 #include "CoolUnit.hpp"
 #include "TestUnit.hpp"
+#include "invokebench/System.Rtti.Define.hpp"
 #include "invokebench/System.Rtti.hpp"
 
 namespace {

@@ -57,9 +57,9 @@ def class_decl(cpp, parent, methods):
 def class_definition(cpp, parent, records):
     """The class's records; `records` is a list of (recorded name, member) pairs."""
     rows = "".join(
-        '    System::Rtti::Method<&%s::%s>("%s"),\n' % (cpp, member, name) for name, member in records
+        ',\n    System::Rtti::Method<&%s::%s>("%s")' % (cpp, member, name) for name, member in records
     )
-    return 'RTL_DEFINE_CLASS(%s, %s, "%s") = {\n%s};\n' % (cpp, parent, UNIT, rows)
+    return 'RTL_DEFINE_CLASS(%s, %s, "%s"%s);\n' % (cpp, parent, UNIT, rows)
 
 
 def module_record(symbol, module_name, cpp_names):

@@ -4,11 +4,22 @@
 #include <array>
 #include <concepts>
 
-#include "invokebench/System.Diagnostics.hpp"
-#include "invokebench/System.Rtti.hpp"
-#include "invokebench/System.SysUtils.hpp"
-#include "invokebench/System.TypInfo.hpp"
 #include "invokebench/System.hpp"
+
+// The module records of the platform's modules, which a program's table of units lists; each is
+// declared by its module's header too, which a program need not include for it.
+namespace System::TypInfo {
+extern const TModuleInfo Module;
+}  // namespace System::TypInfo
+namespace System::SysUtils {
+extern const TModuleInfo Module;
+}  // namespace System::SysUtils
+namespace System::Rtti {
+extern const TModuleInfo Module;
+}  // namespace System::Rtti
+namespace System::Diagnostics {
+extern const TModuleInfo Module;
+}  // namespace System::Diagnostics
 
 namespace SysInit {
 

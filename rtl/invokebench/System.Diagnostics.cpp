@@ -1,6 +1,11 @@
 #include "invokebench/System.Diagnostics.hpp"
 
+#include "invokebench/platform/Platform.hpp"
+
 namespace System::Diagnostics {
+
+constinit const TClockFunctions kPlatformClock{&Platform::ReadCounter, &Platform::CounterFrequency,
+                                               &Platform::TickCountMilliseconds};
 
 namespace {
 

@@ -15,8 +15,7 @@ struct TClockFunctions {
 };
 
 // The platform's clock.
-inline constexpr TClockFunctions kPlatformClock{&Platform::ReadCounter, &Platform::CounterFrequency,
-                                                &Platform::TickCountMilliseconds};
+extern const TClockFunctions kPlatformClock;
 
 // A source of time stamps: the high-resolution counter where the machine has one, otherwise the
 // millisecond tick count.

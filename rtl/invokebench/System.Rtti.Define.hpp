@@ -1,120 +1,29 @@
-// Putting classes on record: RTL_DEFINE_CLASS, the templates that build a class's records as
-// constant data, and the checked generic call that each method record holds. Below the
-// reflection facility (System.Rtti.hpp), which reads these records and puts TObject on record
-// with them (System.Rtti.cpp); above System.TypInfo, whose records they fill.
+// System.Rtti.Define: putting classes on record. RTL_DEFINE_CLASS, the templates that build a
+// class's records as constant data, and the checked generic call of each signature (its
+// invokers) that the records hold. Above System.Rtti.Invoke, whose call site and checks the
+// invokers use; below the reflection facility (System.Rtti), which reads the records.
 #pragma once
 
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <span>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
+#include "invokebench/System.Rtti.Invoke.hpp"
 #include "invokebench/System.Rtti.Value.hpp"
-#include "invokebench/System.SysUtils.hpp"
 #include "invokebench/System.TypInfo.hpp"
 #include "invokebench/System.hpp"
 
 namespace System::Rtti {
 
-using TypInfo::TMethodRecord;
-
-// An Invoke whose arguments do not fit the method's parameter list. Raised by the library, the
-// error names the method and the counts; its message is the platform's "Parameter count
-// mismatch".
-class EInvocationError : public SysUtils::Exception {
- public:
-  using Exception::Exception;
-  EInvocationError(std::string_view message, std::string_view methodName, std::size_t expectedCount,
-                   std::size_t givenCount)
-      : Exception(message),
-        methodName_(methodName),
-        expectedCount_(expectedCount),
-        givenCount_(givenCount) {}
-
-  // The method called.
-  std::string_view MethodName() const noexcept { return methodName_; }
-  // The number of its parameters, and the number of arguments given.
-  std::size_t ExpectedCount() const noexcept { return expectedCount_; }
-  std::size_t GivenCount() const noexcept { return givenCount_; }
-
- private:
-  std::string_view methodName_;
-  std::size_t expectedCount_ = 0;
-  std::size_t givenCount_ = 0;
-};
+using System::TMethodRecord;
 
 namespace detail {
-
-// What every call of a method reads, together: built once from its record. Invoke on an instance
-// calls WordInvoker when the arguments are WordCount; otherwise it checks the count against
-// ParamCount and calls InstanceInvoker. A method has one of the two invokers: the word invoker when
-// its record has one (an instance method with an Integer, a Boolean or no result), so WordCount
-// is its ParamCount; else the general one, and WordCount is kNoWordCall, which no count equals.
-struct TCallSite {
-  std::size_t WordCount;
-  union {
-    TypInfo::TWordInvoker WordInvoker;  // when WordCount == ParamCount
-    TypInfo::TInvoker InstanceInvoker;  // otherwise; called with an instance
-  };
-  TClass Owner;                    // the class whose records hold the method
-  CodePointer Entry;               // the code entry, as CodeAddress yields it
-  PTypeInfo ResultType;            // the recorded result type; nullptr for a procedure
-  TypInfo::TInvoker ClassInvoker;  // called with a class reference
-  std::uint32_t ParamCount;
-  bool ResultIsObject;          // an object result is boxed with its own class's record
-  const TMethodRecord* Record;  // the parameter types and what an error names
-};
-inline constexpr std::size_t kNoWordCall = ~std::size_t{0};
-static_assert(sizeof(TCallSite) <= 64, "a call reads one cache line of its site");
-
-// The value part of a TValue holding `value` (T as in TValue::From), as the 64 bits that an
-// invoker returns.
-template <class T>
-std::uint64_t ResultBits(T value) noexcept {
-  TValueData data{};  // all eight bytes set: they are returned whole
-  if constexpr (requires { TBoxing<T>::kMember; }) {
-    data.*TBoxing<T>::kMember = value;
-  } else {
-    data.Object = value;  // an object
-  }
-  return std::bit_cast<std::uint64_t>(data);
-}
-// An object result: boxed with the object's own class's record (the result type's for nil).
-TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept;
-// The boxed result of a call, from what the invoker returned: the TValue itself, or the bits of
-// its value boxed with the site's result type.
-inline TValue BoxResult(const TCallSite& /*site*/, const TValue& result) noexcept { return result; }
-inline TValue BoxResult(const TCallSite& site, std::uint64_t bits) noexcept {
-  if (site.ResultIsObject) [[unlikely]]
-    return BoxObjectResult(site, bits);
-  return TValue(site.ResultType, bits);
-}
-// The boxed result of a word invoker's call: its value boxed with the site's result type.
-inline TValue BoxWord(const TCallSite& site, Integer word) noexcept {
-  return TValue(site.ResultType, TWord{word});
-}
-
-// Raises EInvocationError: `given` arguments for the method of `site`.
-[[noreturn]] void RaiseParameterCountMismatch(const TCallSite& site, std::size_t given);
-// Raises EInvalidCast unless `cls` is the owner of `site` or descends from it; a nil class never
-// fits.
-void CheckReceiver(TClass cls, const TCallSite& site);
-// Converts each argument to its parameter's type into `out`; raises EInvalidCast at the first
-// that does not fit. REQUIRES: args.size() == site.ParamCount.
-void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValue* out);
-// Raises EInvalidCast: a receiver of type `actual` (nullptr: nil or none) for the method of
-// `site`.
-[[noreturn]] void RaiseInvalidReceiver(const TCallSite& site, PTypeInfo actual);
-// The invoker for a receiver of the wrong kind (a class reference for a method, an instance for
-// a constructor): raises EInvalidCast.
-[[noreturn]] RTL_REGISTER TypInfo::TInvokeResult RejectReceiver(TypInfo::TInvokeSelf self,
-                                                                const TValue* args,
-                                                                const TCallSite& site);
 
 inline constexpr std::size_t kMaxParams = 32;
 
@@ -130,17 +39,41 @@ constexpr PTypeInfo ResultTypeOf() noexcept {
   }
 }
 
+// The bits of the value part of a TValue holding `value` (T as in TValue::From), as an invoker
+// returns them: every byte set, the bytes beyond a narrower value zero.
+template <class T>
+std::uint64_t ResultBits(T value) noexcept {
+  return TValueAccess::Bits(TValue::From<T>(value));
+}
+
+// A constant holding F, whose address a record holds for a pointer whose type is above System
+// (see TMethodRecord): a code entry, an invoker.
+template <auto F>
+inline constexpr decltype(F) kEntrySlot = F;
+
 template <class F>
 CodePointer EraseCode(const void* code) noexcept {
   // a round trip: TInvokerOf casts the entry back to F before calling it
   return reinterpret_cast<CodePointer>(*static_cast<const F*>(code));
 }
 
-// The generic calls of one signature: its general invoker and, for a word result, its word
-// invokers. Every method of the signature has records that hold the signature's parameter types
-// (TRecordMaker puts them there), so the argument types are checked against the signature's
-// constants; the receiver's class is checked against the call site's. Only the unboxing of
-// checked arguments and the result's bits are typed.
+template <class R, class Receiver, class Args, class Indices>
+struct TInvokerOf;
+
+// The generic calls of one signature: its general invoker (TInvoker) and, for a word result, its
+// word invokers (TWordInvoker). Every method of the signature has records that hold the
+// signature's parameter types (TRecordMaker puts them there), so the argument types are checked
+// against the signature's constants; the receiver's class is checked against the call site's.
+// Only the unboxing of checked arguments and the result's bits are typed.
+//
+// A call has a fast path and a slow one. The fast path takes the receiver of exactly the method's
+// class and every argument of exactly its parameter's type: its checks are compares against
+// constants, and a word invoker then loads the arguments into the registers of the code entry and
+// jumps to it, so that the entry returns straight to Invoke, which boxes the word (Foo's whole
+// reflective iteration: 36 instructions on x86-64 and 32-bit x86, against 9 for the direct call).
+// All else (a descendant's instance, an argument to convert, an error) goes the slow path, out of
+// line, which checks in the documented order (CheckReceiver, then ConvertArguments) and raises
+// what fails.
 template <class R, class Receiver, class... A, std::size_t... I>
 struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   using TEntry = TCodeEntry<R, Receiver, A...>;
@@ -149,9 +82,9 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
       std::is_same_v<Receiver, TObject*> &&
       (std::is_void_v<R> || std::is_same_v<R, Integer> || std::is_same_v<R, Boolean>);
 
-  // REQUIRES: the caller has checked the argument count (TRttiMethod::Invoke).
-  RTL_REGISTER static TypInfo::TInvokeResult Invoke(TypInfo::TInvokeSelf self, const TValue* args,
-                                                    const TCallSite& site) {
+  // The general invoker (TInvoker). REQUIRES: the caller has checked the argument count.
+  RTL_REGISTER static std::uint64_t Invoke(TInvokeSelf self, const TValue* args,
+                                           const TCallSite& site) {
     const Receiver receiver = ReceiverOf(self);
     if (!Fits(receiver, args, site)) [[unlikely]]
       return InvokeSlow(receiver, args, site);
@@ -170,28 +103,32 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
       return 1;
     }
   }
-  // Whether the word invoker calls the entry at its constant address, one invoker per method:
-  // where the register convention passes the arguments in every register that the invoker could
-  // hold the entry's address in (32-bit x86, three words of receiver and arguments). Elsewhere
-  // one word invoker serves the signature and jumps to the entry that the call site holds.
+  // Whether the word invoker calls the entry at its constant address, one invoker per method.
+  // Where the register convention passes the receiver and the arguments in every register that
+  // the invoker could hold the entry's address in (32-bit x86, three words: Foo's case), the
+  // invoker could only reach the site's entry by a call, not a jump; with the address a constant
+  // it jumps, which is worth FIGURE? a call on 32-bit x86 for about 50 bytes of code a method.
+  // Elsewhere one word invoker serves the signature and jumps to the entry that the call site
+  // holds.
   static constexpr bool kWordPerMethod =
       kRegisterArgumentWords != 0 && (1 + ... + RegisterWords<A>()) >= kRegisterArgumentWords;
 
-  // The word invoker (TypInfo::TWordInvoker) of the signature, which calls the site's entry.
+  // The word invoker of the signature, which jumps to the site's entry.
   // REQUIRES: the caller has checked the argument count.
-  RTL_REGISTER static Integer InvokeWord(TypInfo::TInvokeSelf self, const TValue* args,
+  RTL_REGISTER static Integer InvokeWord(TInvokeSelf self, const TValue* args,
                                          const TCallSite& site) requires kHasWord {
     return InvokeWordWith(reinterpret_cast<TEntry>(site.Entry), self, args, site);
   }
-  // The word invoker of the one method whose code entry is Entry, which it calls at its address.
+  // The word invoker of the one method whose code entry is Entry, which it jumps to at its
+  // address.
   template <auto Entry>
   requires kHasWord && std::is_convertible_v<decltype(Entry), TEntry> RTL_REGISTER static Integer
-  InvokeWordAt(TypInfo::TInvokeSelf self, const TValue* args, const TCallSite& site) {
+  InvokeWordAt(TInvokeSelf self, const TValue* args, const TCallSite& site) {
     return InvokeWordWith(Entry, self, args, site);
   }
 
  private:
-  static Receiver ReceiverOf(TypInfo::TInvokeSelf self) noexcept {
+  static Receiver ReceiverOf(TInvokeSelf self) noexcept {
     if constexpr (std::is_same_v<Receiver, TClass>) {
       return self.Class;
     } else {
@@ -218,24 +155,21 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
 
   template <class F>
   static R CallEntry(F entry, Receiver receiver, const TValue* args) {
-    return entry(receiver, args[I].template UncheckedAs<A>()...);
+    return entry(receiver, TValueAccess::Unchecked<A>(args[I])...);
   }
-  static TypInfo::TInvokeResult Call(const TCallSite& site, Receiver receiver, const TValue* args) {
+  static std::uint64_t Call(const TCallSite& site, Receiver receiver, const TValue* args) {
     const auto entry = reinterpret_cast<TEntry>(site.Entry);
     if constexpr (std::is_void_v<R>) {
       CallEntry(entry, receiver, args);
-      return {};
-    } else if constexpr (TypInfo::kInvokerReturnsBits) {
+      return 0;
+    } else {
       // boxed by the caller as the site's result type, TypeInfo<R>() (see TRecordMaker)
       return ResultBits<R>(CallEntry(entry, receiver, args));
-    } else {
-      // boxed as TypeInfo<R>(), which MakeRecord put on record as the result type
-      return TValue::From<R>(CallEntry(entry, receiver, args));
     }
   }
   // A word invoker's steps, with the entry it calls (a constant, or the site's).
   template <class F>
-  [[gnu::always_inline]] static Integer InvokeWordWith(F entry, TypInfo::TInvokeSelf self,
+  [[gnu::always_inline]] static Integer InvokeWordWith(F entry, TInvokeSelf self,
                                                        const TValue* args, const TCallSite& site) {
     const Receiver receiver = ReceiverOf(self);
     if (Fits(receiver, args, site)) [[likely]]
@@ -263,9 +197,9 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   }
 
   // REQUIRES: the argument count has been checked.
-  [[gnu::noinline, gnu::cold]] static TypInfo::TInvokeResult InvokeSlow(Receiver receiver,
-                                                                        const TValue* args,
-                                                                        const TCallSite& site) {
+  [[gnu::noinline, gnu::cold]] static std::uint64_t InvokeSlow(Receiver receiver,
+                                                               const TValue* args,
+                                                               const TCallSite& site) {
     const std::array<TValue, sizeof...(A)> converted = Checked(receiver, args, site);
     return Call(site, receiver, converted.data());
   }
@@ -311,9 +245,6 @@ struct TMethodEntryOf<M, void(A...)> {
   static constexpr TCodeEntry<TResult, TObject*, A...> Entry =
       &MethodEntry<M, typename TTraits::TClassType, TResult, A...>;
 };
-
-template <auto F>
-inline constexpr decltype(F) kEntrySlot = F;
 
 template <class F>
 struct TFunctionTraits;
@@ -371,42 +302,41 @@ template <class R, class Receiver, class Args>
 struct TRecordMaker;
 template <class R, class Receiver, class... A>
 struct TRecordMaker<R, Receiver, void(A...)> {
-  using TInvoker = TInvokerOf<R, Receiver, void(A...), std::index_sequence_for<A...>>;
+  using TCalls = TInvokerOf<R, Receiver, void(A...), std::index_sequence_for<A...>>;
 
   // Entry: the code entry, a TCodeEntry<R, Receiver, A...> constant.
   template <auto Entry>
   static consteval TMethodRecord Make(std::string_view name, bool constructor,
-                                      std::string_view paramNames,
-                                      TypInfo::TMemberVisibility visibility) {
+                                      std::string_view paramNames, TMemberVisibility visibility) {
     static_assert(sizeof...(A) <= kMaxParams, "too many parameters");
     if (CountParamNames(paramNames) != sizeof...(A)) TheParameterNamesDoNotMatchTheParameters();
-    const TypInfo::TMethodKind kind = constructor         ? TypInfo::TMethodKind::mkConstructor
-                                      : std::is_void_v<R> ? TypInfo::TMethodKind::mkProcedure
-                                                          : TypInfo::TMethodKind::mkFunction;
+    const TMethodKind kind = constructor         ? TMethodKind::mkConstructor
+                             : std::is_void_v<R> ? TMethodKind::mkProcedure
+                                                 : TMethodKind::mkFunction;
     return TMethodRecord{name,
                          kind,
-                         TypInfo::TCallConv::ccReg,
-                         TypInfo::TDispatchKind::dkStatic,
+                         TCallConv::ccReg,
+                         TDispatchKind::dkStatic,
                          visibility,
                          static_cast<std::uint8_t>(sizeof...(A)),
                          kParamTypes<A...>.data(),
                          paramNames,
                          ResultTypeOf<R>(),
                          &kEntrySlot<Entry>,
-                         &TInvoker::Invoke,
-                         WordInvokerOf<Entry>(),
-                         &EraseCode<TCodeEntry<R, Receiver, A...>>};
+                         &EraseCode<TCodeEntry<R, Receiver, A...>>,
+                         &kEntrySlot<static_cast<TInvoker>(&TCalls::Invoke)>,
+                         WordInvokerOf<Entry>()};
   }
 
  private:
   template <auto Entry>
-  static consteval TypInfo::TWordInvoker WordInvokerOf() {
-    if constexpr (!TInvoker::kHasWord) {
+  static consteval const void* WordInvokerOf() {
+    if constexpr (!TCalls::kHasWord) {
       return nullptr;
-    } else if constexpr (TInvoker::kWordPerMethod) {
-      return &TInvoker::template InvokeWordAt<Entry>;
+    } else if constexpr (TCalls::kWordPerMethod) {
+      return &kEntrySlot<static_cast<TWordInvoker>(&TCalls::template InvokeWordAt<Entry>)>;
     } else {
-      return &TInvoker::InvokeWord;
+      return &kEntrySlot<static_cast<TWordInvoker>(&TCalls::InvokeWord)>;
     }
   }
 };
@@ -420,15 +350,41 @@ void FreeInstance(TObject* instance) noexcept {
   delete static_cast<T*>(instance);
 }
 
+// A class's own method records, from the records listed in its RTL_DEFINE_CLASS.
+template <class T, class... M>
+consteval std::array<TMethodRecord, sizeof...(M)> MethodsOf(const std::tuple<M...>& listed) {
+  static_assert((std::is_same_v<M, TMethodRecord> && ...),
+                "RTL_DEFINE_CLASS lists the class's methods: Method<&TFoo::Bar>(\"Bar\"), ...");
+  return std::apply([](const auto&... m) { return std::array<TMethodRecord, sizeof...(M)>{m...}; },
+                    listed);
+}
+
+// The class's own methods as RTL_DEFINE_CLASS lists them, kept by T::RtlMembers (which RTL_CLASS
+// declares and RTL_DEFINE_CLASS defines) in a constant of static storage.
+template <class T>
+inline constexpr auto kMethodsOf = T::RtlMembers();
+
+// What follows RTL_DEFINE_CLASS where it has no list of its own: nothing, or an empty `= {}`.
+// A list written there, as in the form of earlier versions, stops the compilation with a message
+// that shows where the list now goes.
+struct TListGoesInside {
+  consteval TListGoesInside() = default;
+  template <class M, class... More>
+  consteval TListGoesInside(M&& /*first*/, More&&... /*more*/) {
+    static_assert(sizeof(M) == 0,
+                  "RTL_DEFINE_CLASS lists the class's methods inside its parentheses: "
+                  "RTL_DEFINE_CLASS(TFoo, TParent, \"Unit\", Method<&TFoo::Bar>(\"Bar\"), ...)");
+  }
+};
+
 }  // namespace detail
 
 // The record of instance method M (a non-virtual member function of a class on record), named
 // `name`, with its parameters named by `paramNames`, one list separated by commas ("A, B"; empty
 // for none). Its code entry is MethodEntry<M>.
 template <auto M>
-consteval TMethodRecord Method(
-    std::string_view name, std::string_view paramNames = {},
-    TypInfo::TMemberVisibility visibility = TypInfo::TMemberVisibility::mvPublic) {
+consteval TMethodRecord Method(std::string_view name, std::string_view paramNames = {},
+                               TMemberVisibility visibility = TMemberVisibility::mvPublic) {
   using TTraits = detail::TMemberTraits<decltype(M)>;
   static_assert(OnRecord<typename TTraits::TClassType>,
                 "the method's class is not on record: it needs RTL_CLASS in its body");
@@ -438,9 +394,8 @@ consteval TMethodRecord Method(
 
 // The record of a method whose code entry is the plain function F, (TObject* self, args...).
 template <auto F>
-consteval TMethodRecord MethodFunction(
-    std::string_view name, std::string_view paramNames = {},
-    TypInfo::TMemberVisibility visibility = TypInfo::TMemberVisibility::mvPublic) {
+consteval TMethodRecord MethodFunction(std::string_view name, std::string_view paramNames = {},
+                                       TMemberVisibility visibility = TMemberVisibility::mvPublic) {
   using TTraits = detail::TFunctionTraits<decltype(F)>;
   static_assert(std::is_same_v<typename TTraits::TReceiver, TObject*>,
                 "a method's entry takes the instance as TObject*");
@@ -454,9 +409,8 @@ consteval TMethodRecord MethodFunction(
 // or a descendant, and F must build an instance of exactly that class: through the reference
 // (TClass::Create), then set what the arguments say.
 template <auto F>
-consteval TMethodRecord Constructor(
-    std::string_view name, std::string_view paramNames = {},
-    TypInfo::TMemberVisibility visibility = TypInfo::TMemberVisibility::mvPublic) {
+consteval TMethodRecord Constructor(std::string_view name, std::string_view paramNames = {},
+                                    TMemberVisibility visibility = TMemberVisibility::mvPublic) {
   using TTraits = detail::TFunctionTraits<decltype(F)>;
   static_assert(std::is_same_v<typename TTraits::TReceiver, TClass>,
                 "a constructor's entry takes the class reference");
@@ -467,27 +421,23 @@ consteval TMethodRecord Constructor(
 }
 
 // The value of T::ClassDefinition: the type record and class record of class T, which derives
-// from Parent (void for TObject), named `qualifiedName`: the name of the unit it is declared in,
-// `unitLength` bytes, a full stop and its own name. Its own methods are T::ClassMethods.
-// RTL_DEFINE_CLASS writes the call.
+// from Parent, named `qualifiedName`: the name of the unit it is declared in, `unitLength` bytes,
+// a full stop and its own name, with its own methods. RTL_DEFINE_CLASS writes the call.
 template <class T, class Parent>
-consteval TClassDefinition DefineClass(std::string_view qualifiedName, std::size_t unitLength) {
+consteval TClassDefinition DefineClass(std::string_view qualifiedName, std::size_t unitLength,
+                                       std::span<const TMethodRecord> methods) {
   static_assert(std::is_base_of_v<TObject, T>, "a class on record derives from System::TObject");
   static_assert(OnRecord<T>, "the class needs RTL_CLASS(ItsName) in its body");
-  static_assert(std::is_void_v<Parent> || std::is_base_of_v<Parent, T>,
+  static_assert(std::is_base_of_v<Parent, T> && !std::is_same_v<Parent, T>,
                 "the parent named for the class is not one of its bases");
+  static_assert(OnRecord<Parent>, "the parent class is not on record");
   static_assert(std::is_default_constructible_v<T>, "instances are built without arguments");
-  TClass parent = nullptr;
-  if constexpr (!std::is_void_v<Parent>) {
-    static_assert(OnRecord<Parent>, "the parent class is not on record");
-    parent = ClassRef<Parent>;
-  }
   const TClassDefinition& self = T::ClassDefinition;
   const std::string_view unitName = qualifiedName.substr(0, unitLength);
   const std::string_view name = qualifiedName.substr(unitLength + 1);
   return TClassDefinition{TTypeInfo{TTypeKind::tkClass, name, unitName, &self.Class, qualifiedName},
-                          TClassRecord{&self.Type, parent, sizeof(T), &detail::NewInstance<T>,
-                                       &detail::FreeInstance<T>, nullptr, 0, &T::ClassMethods}};
+                          TClassRecord{&self.Type, ClassRef<Parent>, sizeof(T),
+                                       &detail::NewInstance<T>, &detail::FreeInstance<T>, methods}};
 }
 
 // The type records of classes on record, for a module's record:
@@ -496,19 +446,32 @@ consteval TClassDefinition DefineClass(std::string_view qualifiedName, std::size
 template <OnRecord... T>
 inline constexpr std::array<PTypeInfo, sizeof...(T)> TypesOf{&T::ClassDefinition.Type...};
 
+// The records of TObject's own methods, Create, ClassType and InheritsFrom, in that order: the
+// first of every class's search order's last class.
+std::span<const TMethodRecord> RootMethods() noexcept;
+
 }  // namespace System::Rtti
 
-// Defines the records of class `Class` (declared with RTL_CLASS(Class)) in the class's source, in
-// the class's namespace: its parent class and the unit it is declared in (a string literal), then,
-// after `=`, the list of its own methods, each with its parameter names beside it:
-//   RTL_DEFINE_CLASS(TFoo, System::TObject, "MyUnit") = {
-//       System::Rtti::Method<&TFoo::Add>("Add", "A, B"),
-//       System::Rtti::Method<&TFoo::Reset>("Reset"),
-//   };
-// (`= {};` for a class without methods of its own). The class is named `Class` on record. The
-// records are constant data, initialised before any code runs.
-#define RTL_DEFINE_CLASS(Class, Parent, UnitName)                                      \
-  constinit const ::System::TClassDefinition Class::ClassDefinition =                  \
-      ::System::Rtti::DefineClass<Class, Parent>(UnitName "." #Class,                  \
-                                                 ::std::string_view(UnitName).size()); \
-  constinit const ::std::initializer_list<::System::TypInfo::TMethodRecord> Class::ClassMethods
+#define RTL_DEFINE_CLASS_CONCAT2(a, b) a##b
+#define RTL_DEFINE_CLASS_CONCAT(a, b) RTL_DEFINE_CLASS_CONCAT2(a, b)
+
+// Defines the records of class `Class` (declared with RTL_CLASS(Class)) in the class's source, at
+// namespace scope in the class's namespace: its parent class (its nearest base on record), the
+// unit it is declared in (a string literal), then its own methods, each with its parameter names
+// beside it:
+//   RTL_DEFINE_CLASS(TFoo, System::TObject, "MyUnit",
+//                    System::Rtti::Method<&TFoo::Add>("Add", "A, B"),
+//                    System::Rtti::Method<&TFoo::Reset>("Reset"));
+// (nothing after the unit for a class without methods of its own). The class is named `Class`
+// on record. The records are constant data, initialised before any code runs.
+#define RTL_DEFINE_CLASS(Class, Parent, UnitName, ...)                                        \
+  static_assert(::System::OnRecord<Class>, "the class needs RTL_CLASS(ItsName) in its body"); \
+  consteval auto Class::RtlMembers() {                                                        \
+    return ::System::Rtti::detail::MethodsOf<Class>(::std::tuple{__VA_ARGS__});               \
+  }                                                                                           \
+  constinit const ::System::TClassDefinition Class::ClassDefinition =                         \
+      ::System::Rtti::DefineClass<Class, Parent>(UnitName "." #Class,                         \
+                                                 ::std::string_view(UnitName).size(),         \
+                                                 ::System::Rtti::detail::kMethodsOf<Class>);  \
+  [[maybe_unused]] constexpr ::System::Rtti::detail::TListGoesInside RTL_DEFINE_CLASS_CONCAT( \
+      rtlDefinedClass, __COUNTER__)

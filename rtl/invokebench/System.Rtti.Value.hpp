@@ -27,18 +27,7 @@ union TValueData {
 
 template <class T>
 struct TBoxing;  // how a C++ type goes in and out of a TValue; undefined for types not on record
-template <class T, PTypeInfo Type, auto Member>
-struct TValueBoxing;
-template <class R, class Receiver, class Args, class Indices>
-struct TInvokerOf;
-struct TCallSite;
-TValue BoxResult(const TCallSite& site, std::uint64_t bits) noexcept;
-TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept;
-// The value that a word invoker returns: an Integer, or a Boolean as 0 or 1.
-struct TWord {
-  Integer Value;
-};
-TValue BoxWord(const TCallSite& site, Integer word) noexcept;
+struct TValueAccess;
 }  // namespace detail
 
 // A boxed value: a type record and a value of that type, held inside the TValue itself (boxing
@@ -92,39 +81,15 @@ class TValue {
   TValue Cast(PTypeInfo target) const;
 
  private:
-  template <class T>
-  friend struct detail::TBoxing;
-  template <class T, PTypeInfo Type, auto Member>
-  friend struct detail::TValueBoxing;
-  template <class R, class Receiver, class Args, class Indices>
-  friend struct detail::TInvokerOf;
-  friend TValue detail::BoxResult(const detail::TCallSite& site, std::uint64_t bits) noexcept;
-  friend TValue detail::BoxObjectResult(const detail::TCallSite& site, std::uint64_t bits) noexcept;
-  friend TValue detail::BoxWord(const detail::TCallSite& site, Integer word) noexcept;
+  // The library's own code that pairs a type with a value (boxing, conversions, the invokers)
+  // does so through this one door, so that a TValue always holds what it says.
+  friend struct detail::TValueAccess;
 
-  // Only boxing and TryCast pair a type with a value, so a TValue always holds what it says.
   constexpr TValue(PTypeInfo type, detail::TValueData data) noexcept : type_(type), data_(data) {}
-  // The value part from the 64 bits of detail::ResultBits.
-  TValue(PTypeInfo type, std::uint64_t bits) noexcept : type_(type) {
-    std::memcpy(&data_, &bits, sizeof data_);
-  }
-  // The value part from a word: an Integer, or a Boolean as 0 or 1, in the low four bytes; the
-  // bytes beyond are never read for either type, so they are left as they are.
-  TValue(PTypeInfo type, detail::TWord word) noexcept : type_(type), data_(WordData(word)) {}
-  static detail::TValueData WordData(detail::TWord word) noexcept {
-    return std::bit_cast<detail::TValueData>(std::uint64_t{static_cast<std::uint32_t>(word.Value)});
-  }
 
   // Raises EInvalidCast: this value was taken out as `expected`. Takes the value by its address,
   // so that a successful unboxing sets up nothing for it.
   [[noreturn, gnu::cold]] void RaiseUnboxed(PTypeInfo expected) const;
-
-  // The value as T with no check. REQUIRES: the TValue holds T's type, or TryCast accepted it
-  // for T's type.
-  template <class T>
-  T UncheckedAs() const noexcept {
-    return detail::TBoxing<T>::Raw(data_);
-  }
 
   PTypeInfo type_ = nullptr;
   detail::TValueData data_{};
@@ -145,6 +110,32 @@ static_assert(std::is_trivially_copyable_v<TValue>, "a TValue is copied as plain
 
 namespace detail {
 
+// The door through which the library pairs a type with a value: boxing, TryCast, and the
+// invokers, which unbox checked arguments and box what a code entry returns.
+struct TValueAccess {
+  static constexpr TValue Make(PTypeInfo type, TValueData data) noexcept {
+    return TValue(type, data);
+  }
+  // The value part from the 64 bits that an invoker returns.
+  static TValue FromBits(PTypeInfo type, std::uint64_t bits) noexcept {
+    return TValue(type, std::bit_cast<TValueData>(bits));
+  }
+  // The 64 bits of the value part of `value` (T as in TValue::From), as an invoker returns them.
+  static std::uint64_t Bits(const TValue& value) noexcept {
+    return std::bit_cast<std::uint64_t>(value.data_);
+  }
+  static const TValueData& Data(const TValue& value) noexcept { return value.data_; }
+  [[noreturn]] static void RaiseUnboxed(const TValue& value, PTypeInfo expected) {
+    value.RaiseUnboxed(expected);
+  }
+  // The value as T with no check. REQUIRES: `value` holds T's type, or TryCast accepted it for
+  // T's type.
+  template <class T>
+  static T Unchecked(const TValue& value) noexcept {
+    return TBoxing<T>::Raw(value.data_);
+  }
+};
+
 template <class T, PTypeInfo Type, auto Member>
 struct TValueBoxing {
   static constexpr auto kMember = Member;
@@ -154,7 +145,7 @@ struct TValueBoxing {
     // never read, and leaving them costs no store
     TValueData data;
     data.*Member = value;
-    return TValue(Type, data);
+    return TValueAccess::Make(Type, data);
   }
   // Read as bytes, not as the member: a word invoker's Boolean result arrives as an Integer's
   // bytes, 0 or 1 in the first.
@@ -168,8 +159,8 @@ struct TValueBoxing {
   }
   static T Unbox(const TValue& value) {
     if (value.TypeInfo() != Type) [[unlikely]]
-      value.RaiseUnboxed(Type);
-    return value.UncheckedAs<T>();
+      TValueAccess::RaiseUnboxed(value, Type);
+    return Raw(TValueAccess::Data(value));
   }
 };
 
@@ -193,14 +184,14 @@ struct TBoxing<C*> {
     const PTypeInfo type = value != nullptr && value->ClassType() != nullptr
                                ? value->ClassInfo()
                                : TypInfo::TypeInfo<C*>();
-    return TValue(type, data);
+    return TValueAccess::Make(type, data);
   }
   static C* Raw(const TValueData& data) noexcept { return static_cast<C*>(data.Object); }
   static C* Unbox(const TValue& value) {
     TObject* object = value.AsObject();
     if (object != nullptr && value.TypeInfo() != TypInfo::TypeInfo<C*>() &&
         !object->InheritsFrom(ClassRef<C>)) [[unlikely]]
-      value.RaiseUnboxed(TypInfo::TypeInfo<C*>());
+      TValueAccess::RaiseUnboxed(value, TypInfo::TypeInfo<C*>());
     return static_cast<C*>(object);
   }
 };

@@ -1,6 +1,7 @@
 // System.Rtti: the reflection facility. The reflection context that finds types and methods by
 // name, the objects it yields, and the checked generic Invoke. Boxed values are in
-// System.Rtti.Value.hpp, the templates that put a class on record in System.Rtti.Define.hpp.
+// System.Rtti.Value.hpp, what a call is made of in System.Rtti.Invoke.hpp, the templates that put
+// a class on record in System.Rtti.Define.hpp.
 #pragma once
 
 #include <array>
@@ -15,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "invokebench/System.Rtti.Define.hpp"
+#include "invokebench/System.Rtti.Invoke.hpp"
 #include "invokebench/System.Rtti.Value.hpp"
 #include "invokebench/System.SysUtils.hpp"
 #include "invokebench/System.TypInfo.hpp"
@@ -100,6 +101,52 @@ class TLookup {
   std::array<char, kNameLimit> name_;
 };
 
+// What a method is invoked on: an instance (or nil), a class reference, or either of them boxed in
+// a TValue. A boxed value of any other kind is a receiver of no kind, which every method rejects.
+class TInvokeTarget {
+ public:
+  // implicit: Invoke takes the receiver as it is
+  TInvokeTarget(TObject* instance) noexcept : kind_(TKind::kInstance) { self_.Instance = instance; }
+  TInvokeTarget(std::nullptr_t /*nil*/) noexcept : TInvokeTarget(static_cast<TObject*>(nullptr)) {}
+  TInvokeTarget(TClass classRef) noexcept : kind_(TKind::kClass) { self_.Class = classRef; }
+  TInvokeTarget(const TValue& receiver) noexcept;
+
+  bool IsInstance() const noexcept { return kind_ == TKind::kInstance; }
+  bool IsClass() const noexcept { return kind_ == TKind::kClass; }
+  detail::TInvokeSelf Self() const noexcept { return self_; }
+  // The type of a receiver of no kind; nullptr for an empty TValue.
+  PTypeInfo ActualType() const noexcept { return actual_; }
+
+ private:
+  enum class TKind : std::uint8_t { kInstance, kClass, kNone };
+  TKind kind_;
+  detail::TInvokeSelf self_{};
+  PTypeInfo actual_ = nullptr;
+};
+
+// The arguments of a call: an array, a std::vector or a span of TValue, or a braced list.
+class TInvokeArgs {
+ public:
+  constexpr TInvokeArgs() noexcept = default;
+  // implicit: Invoke takes the arguments as they are
+  template <class TRange>
+  requires std::is_convertible_v<TRange&&, std::span<const TValue>>
+  constexpr TInvokeArgs(TRange&& args) noexcept  // NOLINT(bugprone-forwarding-reference-overload)
+      : TInvokeArgs(std::span<const TValue>(std::forward<TRange>(args))) {}
+  constexpr TInvokeArgs(std::span<const TValue> args) noexcept
+      : data_(args.data()), size_(args.size()) {}
+  // NOTE: the list lives to the end of the call it is written in, as the TInvokeArgs does
+  constexpr TInvokeArgs(std::initializer_list<TValue> args) noexcept
+      : TInvokeArgs(std::span<const TValue>(args.begin(), args.size())) {}
+
+  const TValue* Data() const noexcept { return data_; }
+  std::size_t Size() const noexcept { return size_; }
+
+ private:
+  const TValue* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // A parameter of a method.
 class TRttiParameter {
  public:
@@ -143,26 +190,7 @@ class TRttiType {
 };
 
 namespace detail {
-// A slot of a class's table of method names: the first method of the class's search order that
-// answers to one name (letter case of A to Z ignored), in four bytes: the high byte of the tag of
-// the case-folded name, and the method's index into the facility's array of methods.
-struct TMethodSlot {
-  static constexpr unsigned kMethodBits = 24;
-  std::uint32_t Entry;
-
-  static constexpr TMethodSlot Of(std::uint32_t tag, std::uint32_t method) noexcept {
-    return {(tag >> kMethodBits << kMethodBits) | method};
-  }
-  // The index of the method; kNoMethod: the slot is empty.
-  std::uint32_t Method() const noexcept { return Entry & ((1U << kMethodBits) - 1); }
-  // Whether the slot's name may have the tag `tag` (only its high byte is kept).
-  bool MayBe(std::uint32_t tag) const noexcept {
-    return (Entry >> kMethodBits) == (tag >> kMethodBits);
-  }
-};
-// No method: the index of an empty slot, one more than the last that a method may have.
-inline constexpr std::uint32_t kNoMethod = (1U << TMethodSlot::kMethodBits) - 1;
-inline constexpr TMethodSlot kEmptySlot{0xFFFFFFFFU};
+struct TMethodSlot;  // a slot of a class's table of method names (detail/RttiPool.hpp)
 }  // namespace detail
 
 // A class on record.
@@ -223,35 +251,26 @@ class TRttiMethod {
   CodePointer CodeAddress() const noexcept { return site_.Entry; }
   const TMethodRecord* Handle() const noexcept { return site_.Record; }
 
-  // The generic call. Checks, in this order: the argument count against the parameters
-  // (EInvocationError, "Parameter count mismatch"); the receiver: an instance of the method's
-  // class or a descendant for a method, a class reference to that class or a descendant for a
-  // constructor (EInvalidCast otherwise, a nil receiver included); each argument against its
-  // parameter's type, converting it where TValue::TryCast allows (EInvalidCast where it does
-  // not). Then calls the code entry and returns the result boxed as the result type (empty for
-  // a procedure). Allocates nothing of its own.
-  TValue Invoke(TObject* instance, std::span<const TValue> args) const {
-    const TypInfo::TInvokeSelf self{.Instance = instance};
-    if (args.size() == site_.WordCount) [[likely]]
-      return detail::BoxWord(site_, site_.WordInvoker(self, args.data(), site_));
-    if (args.size() != site_.ParamCount) [[unlikely]]
-      detail::RaiseParameterCountMismatch(site_, args.size());
-    return detail::BoxResult(site_, site_.InstanceInvoker(self, args.data(), site_));
-  }
-  TValue Invoke(TClass classRef, std::span<const TValue> args) const {
-    if (args.size() != site_.ParamCount) [[unlikely]]
-      detail::RaiseParameterCountMismatch(site_, args.size());
-    return detail::BoxResult(
-        site_, site_.ClassInvoker(TypInfo::TInvokeSelf{.Class = classRef}, args.data(), site_));
-  }
-  // The receiver boxed: an object for a method, a class reference for a constructor.
-  TValue Invoke(const TValue& receiver, std::span<const TValue> args) const;
-
-  TValue Invoke(TObject* instance, std::initializer_list<TValue> args) const {
-    return Invoke(instance, std::span<const TValue>(args.begin(), args.size()));
-  }
-  TValue Invoke(TClass classRef, std::initializer_list<TValue> args) const {
-    return Invoke(classRef, std::span<const TValue>(args.begin(), args.size()));
+  // The generic call. `self` is the receiver: an instance for a method, a class reference for a
+  // constructor, either boxed in a TValue, or nullptr. Checks, in this order: the argument count
+  // against the parameters (EInvocationError, "Parameter count mismatch"); the receiver: an
+  // instance of the method's class or a descendant for a method, a class reference to that class
+  // or a descendant for a constructor (EInvalidCast otherwise, nil included); each argument
+  // against its parameter's type, converting it where TValue::TryCast allows (EInvalidCast where
+  // it does not). Then calls the code entry and returns the result boxed as the result type
+  // (empty for a procedure). Allocates nothing of its own.
+  TValue Invoke(TInvokeTarget self, TInvokeArgs args) const {
+    // the reflective call of an instance method with a word result, whose count fits: inlined
+    // into the caller down to the call of the word invoker, which checks the rest
+    if (self.IsInstance() && args.Size() == site_.WordCount) [[likely]]
+      return detail::BoxWord(site_, site_.WordInvoker(self.Self(), args.Data(), site_));
+    if (args.Size() != site_.ParamCount) [[unlikely]]
+      detail::RaiseParameterCountMismatch(site_, args.Size());
+    if (self.IsInstance())
+      return detail::BoxResult(site_, site_.InstanceInvoker(self.Self(), args.Data(), site_));
+    if (self.IsClass())
+      return detail::BoxResult(site_, site_.ClassInvoker(self.Self(), args.Data(), site_));
+    detail::RaiseInvalidReceiver(site_, self.ActualType());
   }
 
  private:

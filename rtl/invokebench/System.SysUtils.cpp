@@ -8,6 +8,7 @@
 
 #include "invokebench/detail/SysConst.hpp"
 #include "invokebench/detail/Write.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace System::SysUtils {
 
@@ -37,7 +38,7 @@ void WriteReport(std::string_view className, const void* address, std::string_vi
                  bool hasMessageLine) noexcept {
   char fileName[256];
   const Platform::TCodeLocation where = Platform::LocateCode(address, fileName);
-  detail::TLineBuffer line(Platform::kStandardError);
+  detail::TLineBuffer line(kStandardError);
   const std::string_view names[] = {className, where.FileName};
   line.AppendFormat(SysConst::SExceptionReport, names, where.Offset);
   line.Append("\r\n");

@@ -12,6 +12,10 @@ constinit const TTypeInfo DoubleType{TTypeKind::tkFloat, "Double", "System", nul
 constinit const TTypeInfo TClassType{TTypeKind::tkClassRef, "TClass", "System",
                                      &TObject::ClassDefinition.Class, "System.TClass"};
 
-constinit const TModuleInfo Module{"System.TypInfo", nullptr, nullptr, {}};
+namespace {
+constexpr PTypeInfo kTypes[] = {&IntegerType, &Int64Type, &BooleanType, &DoubleType, &TClassType};
+}  // namespace
+
+constinit const TModuleInfo Module{"System.TypInfo", nullptr, nullptr, kTypes};
 
 }  // namespace System::TypInfo

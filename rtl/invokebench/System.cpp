@@ -6,14 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "invokebench/System.TypInfo.hpp"
 #include "invokebench/detail/Check.hpp"
 #include "invokebench/detail/SysConst.hpp"
 #include "invokebench/detail/Write.hpp"
+#include "invokebench/platform/Platform.hpp"
 
 namespace System {
 
-std::string_view TClassRecord::ClassName() const noexcept { return TypeInfo->Name; }
+static_assert(std::is_same_v<TFileHandle, Platform::TFileHandle> &&
+                  kStandardOutput == Platform::kStandardOutput &&
+                  kStandardError == Platform::kStandardError,
+              "System's files are the platform's");
 
 TObject* TClassRecord::Create() const {
   TObject* instance = NewInstanceFn();
@@ -21,13 +24,22 @@ TObject* TClassRecord::Create() const {
   return instance;
 }
 
-std::string_view TObject::ClassName() const noexcept {
-  return class_ != nullptr ? class_->ClassName() : std::string_view{};
-}
+// --- the records of TObject ---
 
-void TObject::Free() noexcept {
-  if (class_ != nullptr) class_->FreeInstanceFn(this);
+namespace {
+TObject* NewTObject() { return new TObject(); }
+void FreeTObject(TObject* instance) noexcept { delete instance; }
+
+// `self`: the record being defined, which each half names
+consteval TClassDefinition DefineRoot(const TClassDefinition& self) {
+  return {TTypeInfo{TTypeKind::tkClass, "TObject", "System", &self.Class, "System.TObject"},
+          TClassRecord{&self.Type, nullptr, sizeof(TObject), &NewTObject, &FreeTObject, {}}};
 }
+}  // namespace
+
+// TObject's type and class records. Its methods (Create, ClassType, InheritsFrom) are put on
+// record by the reflection facility, whose records call through layers above this one.
+constinit const TClassDefinition TObject::ClassDefinition = DefineRoot(TObject::ClassDefinition);
 
 namespace {
 constinit std::atomic<const TProgramInfo*> recordedProgram{nullptr};
@@ -46,7 +58,7 @@ const TProgramInfo* RecordedProgram() noexcept {
 constinit bool IsConsole = false;
 constinit int ExitCode = 0;
 constinit TExceptProc ExceptProc = nullptr;
-constinit TTextOutput Output{Platform::kStandardOutput};
+constinit TTextOutput Output{kStandardOutput};
 
 void ReportUncaught() noexcept {
   if (ExceptProc != nullptr) {
@@ -55,7 +67,7 @@ void ReportUncaught() noexcept {
   }
   Output.Flush();
   ExitCode = 1;
-  detail::TLineBuffer line(Platform::kStandardError);
+  detail::TLineBuffer line(kStandardError);
   line.AppendFormat(SysConst::SRuntimeError, {}, 0);
   line.Append("\r\n");
   line.Flush();
@@ -105,9 +117,7 @@ void Initialize() { Platform::PrepareProcess(); }
 
 void Finalize() { Output.Flush(); }
 
-constexpr PTypeInfo kTypes[] = {&TypInfo::IntegerType, &TypInfo::Int64Type,
-                                &TypInfo::BooleanType, &TypInfo::DoubleType,
-                                &TypInfo::TClassType,  &TObject::ClassDefinition.Type};
+constexpr PTypeInfo kTypes[] = {&TObject::ClassDefinition.Type};
 
 }  // namespace
 

@@ -1,21 +1,17 @@
-// System: the core of the run-time library. The root class TObject and class references, the
-// platform's basic types, module records, console text output and the program's exit state.
+// System: the core of the run-time library, the layer every other module stands on. The
+// platform's basic types and the register convention of code entries; what a record is made of
+// (type records, class records and method records: plain constant data, which the modules above
+// fill and read); the root class TObject and class references; module records; console text
+// output and the program's exit state.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <type_traits>
 
-#include "invokebench/platform/Platform.hpp"
-
 namespace System {
-
-namespace TypInfo {
-struct TMethodRecord;
-}  // namespace TypInfo
 
 using Integer = std::int32_t;  // the platform's 32-bit signed integer
 using Int64 = std::int64_t;
@@ -51,6 +47,8 @@ struct TClassRecord;
 // constant data that live as long as the program.
 using TClass = const TClassRecord*;
 
+// --- type records ---
+
 // The kinds of type the library puts on record and can box in a TValue.
 enum class TTypeKind : std::uint8_t {
   tkUnknown,
@@ -75,6 +73,37 @@ struct TTypeInfo {
 };
 using PTypeInfo = const TTypeInfo*;
 
+// --- method records ---
+
+enum class TMethodKind : std::uint8_t { mkProcedure, mkFunction, mkConstructor };
+// ccReg: the register convention of TCodeEntry (RTL_REGISTER), the one every code entry has.
+enum class TCallConv : std::uint8_t { ccReg };
+enum class TDispatchKind : std::uint8_t { dkStatic };
+enum class TMemberVisibility : std::uint8_t { mvPrivate, mvProtected, mvPublic, mvPublished };
+
+// A method record. The parameter lists leave the receiver out. The records hold what the
+// reflection facility calls a method through as the addresses of constants of its own types
+// (System.Rtti.Invoke's), which are not this layer's to name; RTL_DEFINE_CLASS fills them.
+struct TMethodRecord {
+  std::string_view Name;
+  TMethodKind Kind;
+  TCallConv CallConv;
+  TDispatchKind Dispatch;
+  TMemberVisibility Visibility;
+  std::uint8_t ParamCount;
+  const PTypeInfo* ParamTypes;
+  std::string_view ParamNames;  // the parameters' names, separated by commas: "A, B"
+  PTypeInfo ResultType;         // nullptr for a procedure
+  const void* Code;             // the address of the entry pointer, typed as the signature says
+  CodePointer (*EraseCode)(const void* code) noexcept;  // the entry with its type erased
+  const void* Invoker;  // the address of the signature's general invoker (a TInvoker)
+  // The address of the method's word invoker (a TWordInvoker), for an instance method with an
+  // Integer, a Boolean or no result; nullptr for any other.
+  const void* WordInvoker;
+};
+
+// --- class records and the root class ---
+
 // What a class reference knows of its class. Constant data, one record per class, defined next to
 // the class's type record (see RTL_DEFINE_CLASS in System.Rtti.Define.hpp).
 struct TClassRecord {
@@ -83,18 +112,14 @@ struct TClassRecord {
   std::size_t InstanceSize;  // sizeof the class
   TObject* (*NewInstanceFn)();
   void (*FreeInstanceFn)(TObject*) noexcept;
-  // The class's own method records, in recorded order (TypInfo::MethodsOf reads them): the list
-  // that MethodList names, for a class put on record with RTL_DEFINE_CLASS (its ClassMethods,
-  // which is defined after the record, so that it can be written last); otherwise MethodCount
-  // records at Methods.
-  const TypInfo::TMethodRecord* Methods;
-  std::size_t MethodCount;
-  const std::initializer_list<TypInfo::TMethodRecord>* MethodList = nullptr;
+  // The class's own method records, in recorded order. TObject's are the reflection facility's
+  // own (its records call through the layers above this one) and are not listed here.
+  std::span<const TMethodRecord> Methods;
 
   PTypeInfo ClassInfo() const noexcept { return TypeInfo; }
   TClass ClassParent() const noexcept { return Parent; }
   std::size_t ClassInstanceSize() const noexcept { return InstanceSize; }
-  std::string_view ClassName() const noexcept;
+  std::string_view ClassName() const noexcept { return TypeInfo->Name; }
   // True when this class is `ancestor` or descends from it. NOTE: false for a null `ancestor`.
   bool InheritsFrom(TClass ancestor) const noexcept {
     for (TClass c = this; c != nullptr; c = c->Parent) {
@@ -109,25 +134,27 @@ struct TClassRecord {
 
 struct TClassDefinition;
 
-// Declares a class's records inside the class. Write it first in the body of every class that
+// Declares a class's record inside the class. Write it first in the body of every class that
 // is put on record:
 //   class TFoo : public System::TObject {
 //     RTL_CLASS(TFoo);
 //    public:
 //     ...
 //   };
-// and define the records in the class's source with RTL_DEFINE_CLASS (System.Rtti.Define.hpp).
-// It declares two public constants, the class's record `ClassDefinition` and its method records
-// `ClassMethods`, and the public alias `TRecordedClass`, which names the class: a descendant
-// without an RTL_CLASS of its own would inherit all three from its parent, and the alias tells
-// it apart (see OnRecord). The access that follows it is private, as at the start of a class.
-#define RTL_CLASS(Class)                                                               \
- public:                                                                               \
-  using TRecordedClass = Class;                                                        \
-  static const ::System::TClassDefinition ClassDefinition;                             \
-  static const ::std::initializer_list<::System::TypInfo::TMethodRecord> ClassMethods; \
-                                                                                       \
- private:                                                                              \
+// and define the record in the class's source with RTL_DEFINE_CLASS (System.Rtti.Define.hpp).
+// It declares the public constant `ClassDefinition`, the class's type and class records, and the
+// public alias `TRecordedClass`, which names the class: a descendant without an RTL_CLASS of its
+// own would inherit both from its parent, and the alias tells it apart (see OnRecord). The
+// function `RtlMembers`, which RTL_DEFINE_CLASS defines, is the list of the class's records that
+// it is given, read at compile time only. The access that follows it is private, as at the start
+// of a class.
+#define RTL_CLASS(Class)                                   \
+ public:                                                   \
+  using TRecordedClass = Class;                            \
+  static const ::System::TClassDefinition ClassDefinition; \
+  static consteval auto RtlMembers();                      \
+                                                           \
+ private:                                                  \
   static_assert(true, "RTL_CLASS ends with a semicolon")
 
 // The root class. Every instance knows its class, which is set when the instance is built through
@@ -140,13 +167,17 @@ class TObject {
  public:
   TClass ClassType() const noexcept { return class_; }
   PTypeInfo ClassInfo() const noexcept { return class_ != nullptr ? class_->TypeInfo : nullptr; }
-  std::string_view ClassName() const noexcept;
+  std::string_view ClassName() const noexcept {
+    return class_ != nullptr ? class_->ClassName() : std::string_view{};
+  }
   bool InheritsFrom(TClass ancestor) const noexcept {
     return class_ != nullptr && class_->InheritsFrom(ancestor);
   }
   // Destroys an instance built through its class reference. NOTE: does nothing to an instance
   // that has no class, which the library did not build.
-  void Free() noexcept;
+  void Free() noexcept {
+    if (class_ != nullptr) class_->FreeInstanceFn(this);
+  }
 
  private:
   friend struct TClassRecord;
@@ -175,6 +206,8 @@ T* New() {
   return static_cast<T*>(ClassRef<T>->Create());
 }
 
+// --- modules and the program ---
+
 // A module's record: its name, its start-up and shut-down steps and the types it declares.
 // Constant data; a module is started by SysInit at most once per run.
 struct TModuleInfo {
@@ -197,7 +230,7 @@ void RegisterProgram(const TProgramInfo& program) noexcept;
 // The recorded program, or nullptr before start-up.
 const TProgramInfo* RecordedProgram() noexcept;
 
-// The module record of System itself.
+// The module record of System itself, which lists TObject.
 extern const TModuleInfo Module;
 
 // Set by the program before start-up: the program runs on a console. On this machine the error
@@ -215,6 +248,14 @@ extern TExceptProc ExceptProc;
 // REQUIRES: called inside a catch handler.
 void ReportUncaught() noexcept;
 
+// --- console text output ---
+
+// The file that text goes to: a file descriptor on POSIX systems, a handle on Windows; or one of
+// the standard streams below, resolved at every use.
+using TFileHandle = std::intptr_t;
+inline constexpr TFileHandle kStandardOutput = 1;
+inline constexpr TFileHandle kStandardError = 2;
+
 // Text output to a file. On a terminal each line is written at its line end; on a file or a
 // pipe, text is held in a buffer of kBufferSize bytes and written when the buffer fills or on
 // Flush. A failed write is dropped: the output goes on and nothing is reported. Not thread-safe.
@@ -222,7 +263,7 @@ class TTextOutput {
  public:
   static constexpr std::size_t kBufferSize = 128;
 
-  explicit constexpr TTextOutput(Platform::TFileHandle file) noexcept : file_(file) {}
+  explicit constexpr TTextOutput(TFileHandle file) noexcept : file_(file) {}
 
   void Write(std::string_view text) noexcept;
   void Write(Int64 value) noexcept;
@@ -238,7 +279,7 @@ class TTextOutput {
  private:
   enum class TMode : std::uint8_t { kUnknown, kTerminal, kBuffered };
 
-  Platform::TFileHandle file_;
+  TFileHandle file_;
   TMode mode_ = TMode::kUnknown;
   std::size_t used_ = 0;
   char buffer_[kBufferSize] = {};

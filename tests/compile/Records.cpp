@@ -25,32 +25,28 @@ class TUnrecorded : public TBase {
 };
 
 #if RECORD_CASE == 1  // a parameter-name count that does not match
-RTL_DEFINE_CLASS(TBase, System::TObject, "Sample") = {
-    System::Rtti::Method<&TBase::Two>("Two", "A"),
-};
+RTL_DEFINE_CLASS(TBase, System::TObject, "Sample", System::Rtti::Method<&TBase::Two>("Two", "A"));
 #elif RECORD_CASE == 2  // a parameter name that is no name
-RTL_DEFINE_CLASS(TBase, System::TObject, "Sample") = {
-    System::Rtti::Method<&TBase::Two>("Two", "A, 2"),
-};
+RTL_DEFINE_CLASS(TBase, System::TObject, "Sample",
+                 System::Rtti::Method<&TBase::Two>("Two", "A, 2"));
 #elif RECORD_CASE == 3  // a parent that is not a base
-RTL_DEFINE_CLASS(TBase, TOther, "Sample") = {
-    System::Rtti::Method<&TBase::Two>("Two", "A, B"),
-};
+RTL_DEFINE_CLASS(TBase, TOther, "Sample", System::Rtti::Method<&TBase::Two>("Two", "A, B"));
 #elif RECORD_CASE == 4  // a class not on record, as a parameter type
-RTL_DEFINE_CLASS(TBase, System::TObject, "Sample") = {
-    System::Rtti::Method<&TBase::Take>("Take", "Other"),
-};
+RTL_DEFINE_CLASS(TBase, System::TObject, "Sample",
+                 System::Rtti::Method<&TBase::Take>("Take", "Other"));
 #elif RECORD_CASE == 5  // a class not on record, defined as if it were
-RTL_DEFINE_CLASS(TUnrecorded, TBase, "Sample") = {};
+RTL_DEFINE_CLASS(TUnrecorded, TBase, "Sample");
 #elif RECORD_CASE == 6  // a method of a class not on record
+RTL_DEFINE_CLASS(TBase, System::TObject, "Sample",
+                 System::Rtti::Method<&TUnrecorded::Self>("Self", "Other"));
+#elif RECORD_CASE == 7  // the list after the definition, as earlier versions wrote it
 RTL_DEFINE_CLASS(TBase, System::TObject, "Sample") = {
-    System::Rtti::Method<&TUnrecorded::Self>("Self", "Other"),
+    System::Rtti::Method<&TBase::Two>("Two", "A, B"),
 };
 #else
-RTL_DEFINE_CLASS(TBase, System::TObject, "Sample") = {
-    System::Rtti::Method<&TBase::Two>("Two", "A, B"),
-};
+RTL_DEFINE_CLASS(TBase, System::TObject, "Sample",
+                 System::Rtti::Method<&TBase::Two>("Two", "A, B"));
 #endif
-RTL_DEFINE_CLASS(TOther, System::TObject, "Sample") = {};
+RTL_DEFINE_CLASS(TOther, System::TObject, "Sample");
 
 }  // namespace Sample

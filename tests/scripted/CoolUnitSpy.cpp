@@ -2,7 +2,7 @@
 // ScriptedClock::FooCalls before it returns Foo's own result.
 #include "CoolUnit.hpp"
 #include "ScriptedClock.hpp"
-#include "invokebench/System.Rtti.hpp"
+#include "invokebench/System.Rtti.Define.hpp"
 
 namespace System::Rtti::detail {
 

@@ -15,99 +15,46 @@
 #include <vector>
 
 #include "invokebench/System.Rtti.hpp"
+#include "invokebench/detail/Blocks.hpp"
+#include "invokebench/detail/Names.hpp"
+#include "invokebench/detail/OpenTable.hpp"
 #include "invokebench/platform/Platform.hpp"
 
 namespace System::Rtti {
 
 namespace detail {
-// A block of `bytes` for the index, from the heap, or for a block of kPagesFrom bytes or more
-// straight from the system's pages (see Platform::AllocatePages), put in place as `fill` says:
-// the index fills its large tables at once, and pages put in place in one call, in large pages
-// where there are any, cost a fraction of a fault at each page's first touch; the blocks that it
-// fills a class at a time cost nothing where they are not touched. Throws std::bad_alloc when
-// there is no memory.
-inline constexpr std::size_t kPagesFrom = std::size_t{256} << 10;
-void* AllocateBlock(std::size_t bytes, Platform::TPageFill fill = Platform::TPageFill::AtOnce);
-// Gives back a block of AllocateBlock, with the `bytes` it was asked for.
-void FreeBlock(void* block, std::size_t bytes) noexcept;
+// A slot of a class's table of method names: the first method of the class's search order that
+// answers to one name (letter case of A to Z ignored), in four bytes: the high byte of the tag of
+// the case-folded name, and the method's index into the index's array of methods.
+struct TMethodSlot {
+  static constexpr unsigned kMethodBits = 24;
+  std::uint32_t Entry;
 
-// A block of AllocateBlock, given back when destroyed.
-class TBlock {
- public:
-  TBlock() = default;
-  explicit TBlock(std::size_t bytes, Platform::TPageFill fill = Platform::TPageFill::AtOnce)
-      : data_(static_cast<std::byte*>(AllocateBlock(bytes, fill))), size_(bytes) {}
-  TBlock(const TBlock&) = delete;
-  TBlock& operator=(const TBlock&) = delete;
-  TBlock(TBlock&& other) noexcept { *this = std::move(other); }
-  TBlock& operator=(TBlock&& other) noexcept {
-    std::swap(data_, other.data_);
-    std::swap(size_, other.size_);
-    return *this;
+  static constexpr TMethodSlot Of(std::uint32_t tag, std::uint32_t method) noexcept {
+    return {(tag >> kMethodBits << kMethodBits) | method};
   }
-  ~TBlock() { FreeBlock(data_, size_); }
-
-  std::byte* Data() const noexcept { return data_; }
-  std::size_t Size() const noexcept { return size_; }
-
- private:
-  std::byte* data_ = nullptr;
-  std::size_t size_ = 0;
+  // The index of the method; kNoMethod: the slot is empty.
+  std::uint32_t Method() const noexcept { return Entry & ((1U << kMethodBits) - 1); }
+  // Whether the slot's name may have the tag `tag` (only its high byte is kept).
+  bool MayBe(std::uint32_t tag) const noexcept {
+    return (Entry >> kMethodBits) == (tag >> kMethodBits);
+  }
 };
+// No method: the index of an empty slot, one more than the last that a method may have.
+inline constexpr std::uint32_t kNoMethod = (1U << TMethodSlot::kMethodBits) - 1;
+inline constexpr TMethodSlot kEmptySlot{0xFFFFFFFFU};
 
-// Places objects one after another in blocks of AllocateBlock, taken as they are needed: the
-// first of the size given, the size expected (kMinBlock bytes for none); those after it from
-// kMinBlock bytes on, each twice the one before. What it places never moves.
-class TArena {
- public:
-  static constexpr std::size_t kMinBlock = std::size_t{4} << 10;
+// A class's table of method names: probed with a folded name's tag and the name.
+struct TMethodNames {
+  using TSlot = TMethodSlot;
+  const TRttiMethod* Methods;  // the index's array of methods, which a slot indexes
 
-  explicit TArena(std::size_t first) noexcept : nextBlock_(first > 0 ? first : kMinBlock) {}
-
-  // Room for `bytes` bytes aligned to `align` (a power of two, at most that of operator new).
-  std::byte* Allocate(std::size_t bytes, std::size_t align) {
-    std::size_t at = (used_ + align - 1) & ~(align - 1);
-    if (blocks_.empty() || at + bytes > blocks_.back().Size()) {
-      blocks_.emplace_back(std::max(bytes, nextBlock_));
-      nextBlock_ = blocks_.size() == 1 ? kMinBlock : 2 * nextBlock_;
-      at = 0;
-    }
-    used_ = at + bytes;
-    return blocks_.back().Data() + at;
+  static bool IsEmpty(TSlot slot) noexcept { return slot.Method() == kNoMethod; }
+  RTL_LOOKUP_INLINE bool Holds(TSlot slot, std::uint32_t tag,
+                               std::string_view name) const noexcept {
+    return slot.MayBe(tag) && SameTextAscii(Methods[slot.Method()].Name(), name);
   }
-  // The bytes of its blocks.
-  std::size_t Bytes() const noexcept {
-    std::size_t bytes = blocks_.capacity() * sizeof(TBlock);
-    for (const TBlock& block : blocks_) bytes += block.Size();
-    return bytes;
-  }
-
- private:
-  std::vector<TBlock> blocks_;
-  std::size_t used_ = 0;  // of the last block
-  std::size_t nextBlock_;
 };
-
-// The allocator of the index's lists: AllocateBlock's blocks.
-template <class T>
-struct TBlockAllocator {
-  using value_type = T;
-  TBlockAllocator() = default;
-  template <class U>
-  explicit(false) TBlockAllocator(const TBlockAllocator<U>& /*other*/) noexcept {}
-  T* allocate(std::size_t n) {
-    if (n > SIZE_MAX / kSize) throw std::bad_array_new_length();
-    return static_cast<T*>(AllocateBlock(n * kSize));
-  }
-  void deallocate(T* p, std::size_t n) noexcept { FreeBlock(p, n * kSize); }
-  friend bool operator==(TBlockAllocator /*a*/, TBlockAllocator /*b*/) noexcept { return true; }
-
- private:
-  // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer
-  static constexpr std::size_t kSize = sizeof(T);
-};
-template <class T>
-using TBlockVector = std::vector<T, TBlockAllocator<T>>;
 }  // namespace detail
 
 // Every type of a set of modules, and every type that those reach (parents, parameter and result
@@ -150,10 +97,20 @@ class TRttiPool {
   // not a class).
   static std::size_t MethodProbes(const TRttiType& type, std::string_view name) noexcept;
   // What GetMethod answers: the first method of `type`'s search order named `name`, letter case
-  // of A to Z ignored, read from the class's table of names; adds the slots read to `probes`.
-  // Defined inline in the file of GetMethod, for GetMethod and MethodProbes alone.
-  static const TRttiMethod* LookUpMethod(const TRttiInstanceType& type, std::string_view name,
-                                         std::size_t& probes) noexcept;
+  // of A to Z ignored, read from the class's table of names (built at this first look if it is
+  // not yet); adds the slots read to `probes`.
+  RTL_LOOKUP_INLINE static const TRttiMethod* LookUpMethod(const TRttiInstanceType& type,
+                                                           std::string_view name,
+                                                           std::size_t& probes) noexcept {
+    const detail::TMethodSlot* slots = type.methodSlots_.load(std::memory_order_acquire);
+    if (slots == nullptr) [[unlikely]]
+      slots = type.pool_->BuildMethods(type);
+    const detail::TOpenTable<detail::TMethodNames> table{
+        slots, type.methodMask_, {type.allMethods_}};
+    const auto found = table.Probe(detail::FoldedNameTag(name), name);
+    probes += found.Probes;
+    return found.Found ? &type.allMethods_[slots[found.Slot].Method()] : nullptr;
+  }
   // Builds the method objects and the table of names of `type` and of each of its ancestors not
   // built yet (safely when several threads ask at once); the table of `type`.
   const detail::TMethodSlot* BuildMethods(const TRttiInstanceType& type) const noexcept;

@@ -16,7 +16,7 @@ namespace System::detail {
 // pieces, in order. Writes are not checked.
 class TLineBuffer {
  public:
-  explicit TLineBuffer(Platform::TFileHandle file) noexcept : out_(file) {}
+  explicit TLineBuffer(TFileHandle file) noexcept : out_(file) {}
   TLineBuffer(const TLineBuffer&) = delete;
   TLineBuffer& operator=(const TLineBuffer&) = delete;
 

@@ -1,0 +1,84 @@
+#include "invokebench/System.Rtti.Invoke.hpp"
+
+#include <bit>
+
+#include "invokebench/System.TypInfo.hpp"
+#include "invokebench/detail/SysConst.hpp"
+
+namespace System::Rtti::detail {
+
+namespace {
+
+// `cls` is `ancestor` or one of its descendants; a nil class fits nothing.
+bool Fits(TClass cls, TClass ancestor) noexcept {
+  return cls == ancestor || (cls != nullptr && cls->InheritsFrom(ancestor));
+}
+
+// The invoker for a receiver of the wrong kind (a class reference for a method, an instance for
+// a constructor): raises EInvalidCast. The count has been checked by the caller, as for every
+// call.
+[[noreturn]] RTL_REGISTER std::uint64_t RejectReceiver(TInvokeSelf self, const TValue* /*args*/,
+                                                       const TCallSite& site) {
+  if (site.Record->Kind != TMethodKind::mkConstructor) {
+    RaiseInvalidReceiver(site, &TypInfo::TClassType);
+  }
+  throw EInvalidCast(SysConst::SInvalidCast, &TypInfo::TClassType,
+                     self.Instance != nullptr ? self.Instance->ClassInfo() : nullptr,
+                     site.Record->Name);
+}
+
+}  // namespace
+
+void BuildCallSite(TCallSite& site, const TMethodRecord& record, TClass owner) noexcept {
+  const bool constructor = record.Kind == TMethodKind::mkConstructor;
+  const TInvoker invoker = *static_cast<const TInvoker*>(record.Invoker);
+  site = TCallSite{};
+  if (!constructor && record.WordInvoker != nullptr) {
+    site.WordCount = record.ParamCount;
+    site.WordInvoker = *static_cast<const TWordInvoker*>(record.WordInvoker);
+  } else {
+    site.WordCount = kNoWordCall;
+    site.InstanceInvoker = constructor ? &RejectReceiver : invoker;
+  }
+  site.ClassInvoker = constructor ? invoker : &RejectReceiver;
+  site.ParamCount = record.ParamCount;
+  site.Owner = owner;
+  site.Entry = record.EraseCode(record.Code);
+  site.ResultType = record.ResultType;
+  site.ResultIsObject =
+      record.ResultType != nullptr && record.ResultType->Kind == TTypeKind::tkClass;
+  site.Record = &record;
+}
+
+TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept {
+  const auto data = std::bit_cast<TValueData>(bits);
+  TObject* const object = data.Object;
+  const PTypeInfo type =
+      object != nullptr && object->ClassType() != nullptr ? object->ClassInfo() : site.ResultType;
+  return TValueAccess::Make(type, data);
+}
+
+[[gnu::noinline]] void RaiseParameterCountMismatch(const TCallSite& site, std::size_t given) {
+  throw EInvocationError(SysConst::SParameterCountMismatch, site.Record->Name, site.ParamCount,
+                         given);
+}
+
+[[gnu::noinline]] void RaiseInvalidReceiver(const TCallSite& site, PTypeInfo actual) {
+  throw EInvalidCast(SysConst::SInvalidCast, site.Owner->TypeInfo, actual, site.Record->Name);
+}
+
+void CheckReceiver(TClass cls, const TCallSite& site) {
+  if (!Fits(cls, site.Owner)) RaiseInvalidReceiver(site, cls != nullptr ? cls->TypeInfo : nullptr);
+}
+
+void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValue* out) {
+  const PTypeInfo* const types = site.Record->ParamTypes;
+  for (std::size_t i = 0; i < site.ParamCount; ++i) {
+    if (!args[i].TryCast(types[i], out[i])) [[unlikely]] {
+      throw EInvalidCast(SysConst::SInvalidCast, types[i], args[i].TypeInfo(), site.Record->Name,
+                         static_cast<int>(i));
+    }
+  }
+}
+
+}  // namespace System::Rtti::detail
