@@ -43,7 +43,7 @@ constexpr PTypeInfo ResultTypeOf() noexcept {
 // returns them: every byte set, the bytes beyond a narrower value zero.
 template <class T>
 std::uint64_t ResultBits(T value) noexcept {
-  return TValueAccess::Bits(TValue::From<T>(value));
+  return TBoxing<T>::Bits(value);
 }
 
 // A constant holding F, whose address a record holds for a pointer whose type is above System
@@ -117,14 +117,15 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   // REQUIRES: the caller has checked the argument count.
   RTL_REGISTER static Integer InvokeWord(TInvokeSelf self, const TValue* args,
                                          const TCallSite& site) requires kHasWord {
-    return InvokeWordWith(reinterpret_cast<TEntry>(site.Entry), self, args, site);
+    return InvokeWordWith<void>(reinterpret_cast<TEntry>(site.Entry), self, args, site);
   }
   // The word invoker of the one method whose code entry is Entry, which it jumps to at its
-  // address.
-  template <auto Entry>
+  // address; the fast path takes instances of exactly TOwner, a constant too (void: the site's
+  // owner), which needs no register to compare with where the convention's are full.
+  template <auto Entry, class TOwner>
   requires kHasWord && std::is_convertible_v<decltype(Entry), TEntry> RTL_REGISTER static Integer
   InvokeWordAt(TInvokeSelf self, const TValue* args, const TCallSite& site) {
-    return InvokeWordWith(Entry, self, args, site);
+    return InvokeWordWith<TOwner>(Entry, self, args, site);
   }
 
  private:
@@ -142,14 +143,18 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
       return receiver != nullptr ? receiver->ClassType() : nullptr;
     }
   }
-  // The fast path's test: the receiver of exactly the method's class, every argument of exactly
-  // its parameter's type. All else (descendants, conversions, errors) goes the slow path.
+  // The fast path's test: the receiver of exactly the method's class (TOwner's, or the site's for
+  // void), every argument of exactly its parameter's type. All else (descendants, conversions,
+  // errors) goes the slow path.
+  template <class TOwner = void>
   static bool Fits(Receiver receiver, const TValue* args, const TCallSite& site) noexcept {
     if (!(... && (args[I].TypeInfo() == kParamTypes<A...>[I]))) return false;
+    TClass owner = site.Owner;
+    if constexpr (!std::is_void_v<TOwner>) owner = ClassRef<TOwner>;
     if constexpr (std::is_same_v<Receiver, TClass>) {
-      return receiver == site.Owner;
+      return receiver == owner;
     } else {
-      return receiver != nullptr && receiver->ClassType() == site.Owner;  // nil never fits
+      return receiver != nullptr && receiver->ClassType() == owner;  // nil never fits
     }
   }
 
@@ -168,11 +173,11 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
     }
   }
   // A word invoker's steps, with the entry it calls (a constant, or the site's).
-  template <class F>
+  template <class TOwner, class F>
   [[gnu::always_inline]] static Integer InvokeWordWith(F entry, TInvokeSelf self,
                                                        const TValue* args, const TCallSite& site) {
     const Receiver receiver = ReceiverOf(self);
-    if (Fits(receiver, args, site)) [[likely]]
+    if (Fits<TOwner>(receiver, args, site)) [[likely]]
       return Word(entry, receiver, args);
     return InvokeWordSlow(receiver, args, site);
   }
@@ -304,8 +309,9 @@ template <class R, class Receiver, class... A>
 struct TRecordMaker<R, Receiver, void(A...)> {
   using TCalls = TInvokerOf<R, Receiver, void(A...), std::index_sequence_for<A...>>;
 
-  // Entry: the code entry, a TCodeEntry<R, Receiver, A...> constant.
-  template <auto Entry>
+  // Entry: the code entry, a TCodeEntry<R, Receiver, A...> constant; TOwner: the class whose
+  // method it is, where it is known (void where not).
+  template <auto Entry, class TOwner = void>
   static consteval TMethodRecord Make(std::string_view name, bool constructor,
                                       std::string_view paramNames, TMemberVisibility visibility) {
     static_assert(sizeof...(A) <= kMaxParams, "too many parameters");
@@ -325,16 +331,16 @@ struct TRecordMaker<R, Receiver, void(A...)> {
                          &kEntrySlot<Entry>,
                          &EraseCode<TCodeEntry<R, Receiver, A...>>,
                          &kEntrySlot<static_cast<TInvoker>(&TCalls::Invoke)>,
-                         WordInvokerOf<Entry>()};
+                         WordInvokerOf<Entry, TOwner>()};
   }
 
  private:
-  template <auto Entry>
+  template <auto Entry, class TOwner>
   static consteval const void* WordInvokerOf() {
     if constexpr (!TCalls::kHasWord) {
       return nullptr;
     } else if constexpr (TCalls::kWordPerMethod) {
-      return &kEntrySlot<static_cast<TWordInvoker>(&TCalls::template InvokeWordAt<Entry>)>;
+      return &kEntrySlot<static_cast<TWordInvoker>(&TCalls::template InvokeWordAt<Entry, TOwner>)>;
     } else {
       return &kEntrySlot<static_cast<TWordInvoker>(&TCalls::InvokeWord)>;
     }
@@ -389,7 +395,8 @@ consteval TMethodRecord Method(std::string_view name, std::string_view paramName
   static_assert(OnRecord<typename TTraits::TClassType>,
                 "the method's class is not on record: it needs RTL_CLASS in its body");
   return detail::TRecordMaker<typename TTraits::TResult, TObject*, typename TTraits::TArgs>::
-      template Make<detail::TMethodEntryOf<M>::Entry>(name, false, paramNames, visibility);
+      template Make<detail::TMethodEntryOf<M>::Entry, typename TTraits::TClassType>(
+          name, false, paramNames, visibility);
 }
 
 // The record of a method whose code entry is the plain function F, (TObject* self, args...).

@@ -51,11 +51,10 @@ void BuildCallSite(TCallSite& site, const TMethodRecord& record, TClass owner) n
 }
 
 TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept {
-  const auto data = std::bit_cast<TValueData>(bits);
-  TObject* const object = data.Object;
+  auto* const object = reinterpret_cast<TObject*>(static_cast<std::uintptr_t>(bits));
   const PTypeInfo type =
       object != nullptr && object->ClassType() != nullptr ? object->ClassInfo() : site.ResultType;
-  return TValueAccess::Make(type, data);
+  return TValueAccess::Make(type, bits);
 }
 
 [[gnu::noinline]] void RaiseParameterCountMismatch(const TCallSite& site, std::size_t given) {

@@ -100,12 +100,12 @@ TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept;
 inline TValue BoxResult(const TCallSite& site, std::uint64_t bits) noexcept {
   if (site.ResultIsObject) [[unlikely]]
     return BoxObjectResult(site, bits);
-  return TValueAccess::FromBits(site.ResultType, bits);
+  return TValueAccess::Make(site.ResultType, bits);
 }
 // The boxed result of a word invoker's call: its value boxed with the site's result type. The
 // bytes beyond the word are zero, as every boxing leaves them.
 inline TValue BoxWord(const TCallSite& site, Integer word) noexcept {
-  return TValueAccess::FromBits(site.ResultType, std::uint64_t{static_cast<std::uint32_t>(word)});
+  return TValueAccess::Make(site.ResultType, std::uint64_t{static_cast<std::uint32_t>(word)});
 }
 
 // Raises EInvocationError: `given` arguments for the method of `site`.

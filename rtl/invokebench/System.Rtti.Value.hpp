@@ -16,24 +16,44 @@ namespace System::Rtti {
 using System::SysUtils::EInvalidCast;
 
 namespace detail {
-union TValueData {
-  Integer Int32;
-  Int64 Int64Value;
-  Double Float;
-  Boolean Bool;
-  TObject* Object;
-  TClass Class;
-};
-
 template <class T>
 struct TBoxing;  // how a C++ type goes in and out of a TValue; undefined for types not on record
 struct TValueAccess;
+
+// Where a TValue keeps its 64-bit value word: one 64-bit integer on a 64-bit target, two 32-bit
+// halves on a 32-bit one. A plain integer rather than a union, which the compilers keep in
+// registers where a union goes through memory; in halves on 32-bit x86, where a value of 32 bits
+// or fewer is then its low half and a constant zero high half: held as one 64-bit integer, GCC
+// turns a loop's boxed counter into a 64-bit counter, five instructions an iteration more in
+// Foo's reflective loop.
+template <std::size_t PointerSize = sizeof(void*)>
+class TValueWord {
+ public:
+  constexpr TValueWord() noexcept = default;
+  constexpr explicit TValueWord(std::uint64_t word) noexcept : word_(word) {}
+  constexpr std::uint64_t Get() const noexcept { return word_; }
+
+ private:
+  std::uint64_t word_ = 0;
+};
+template <>
+class TValueWord<4> {
+ public:
+  constexpr TValueWord() noexcept = default;
+  constexpr explicit TValueWord(std::uint64_t word) noexcept
+      : low_(static_cast<std::uint32_t>(word)), high_(static_cast<std::uint32_t>(word >> 32)) {}
+  constexpr std::uint64_t Get() const noexcept { return std::uint64_t{high_} << 32 | low_; }
+
+ private:
+  std::uint32_t low_ = 0;
+  std::uint32_t high_ = 0;
+};
 }  // namespace detail
 
 // A boxed value: a type record and a value of that type, held inside the TValue itself (boxing
 // never allocates). Holds Integer, Int64, Boolean, Double, an object reference or a class
 // reference; a default-constructed TValue is empty. An object is boxed with the type record of
-// its own class. Trivially copyable: a type record's address and an 8-byte value.
+// its own class. Trivially copyable: a type record's address and a 64-bit value word.
 class TValue {
  public:
   constexpr TValue() noexcept = default;
@@ -58,12 +78,12 @@ class TValue {
   TObject* AsObject() const {
     if (Kind() != TTypeKind::tkClass) [[unlikely]]
       RaiseUnboxed(&TObject::ClassDefinition.Type);
-    return data_.Object;
+    return reinterpret_cast<TObject*>(static_cast<std::uintptr_t>(bits_.Get()));
   }
   TClass AsClass() const {
     if (Kind() != TTypeKind::tkClassRef) [[unlikely]]
       RaiseUnboxed(&TypInfo::TClassType);
-    return data_.Class;
+    return reinterpret_cast<TClass>(static_cast<std::uintptr_t>(bits_.Get()));
   }
   // The value as T: exactly T's type for values, and for object references any instance of T's
   // class or a descendant (or nil). Raises EInvalidCast otherwise.
@@ -85,25 +105,27 @@ class TValue {
   // does so through this one door, so that a TValue always holds what it says.
   friend struct detail::TValueAccess;
 
-  constexpr TValue(PTypeInfo type, detail::TValueData data) noexcept : type_(type), data_(data) {}
+  constexpr TValue(PTypeInfo type, std::uint64_t bits) noexcept : type_(type), bits_(bits) {}
 
   // Raises EInvalidCast: this value was taken out as `expected`. Takes the value by its address,
   // so that a successful unboxing sets up nothing for it.
   [[noreturn, gnu::cold]] void RaiseUnboxed(PTypeInfo expected) const;
 
   PTypeInfo type_ = nullptr;
-  detail::TValueData data_{};
+  // The value, in the low-order bytes of the word for one narrower than 64 bits (an Integer, a
+  // Boolean as 0 or 1, a reference); every byte beyond it is zero, so that no bit of a TValue is
+  // ever undefined, whichever way it is read.
+  detail::TValueWord<> bits_;
 };
 
-// A TValue is the address of its type record and an 8-byte value, nothing more: padding only where
-// the value's alignment asks for it. So 16 bytes, two words, on the 64-bit targets (returned in
-// two registers where the ABI returns such a struct so: x86-64 Linux, AArch64); 12 on 32-bit x86
-// Linux, which aligns an Int64 or Double in a struct to 4 bytes; 16 on 32-bit Windows, which
-// aligns them to 8.
-static_assert(sizeof(detail::TValueData) == 8, "the value part is one Int64 or Double wide");
-static_assert(sizeof(TValue) == (sizeof(std::uintptr_t) + alignof(detail::TValueData) - 1) /
-                                        alignof(detail::TValueData) * alignof(detail::TValueData) +
-                                    sizeof(detail::TValueData),
+// A TValue is the address of its type record and a 64-bit value word, nothing more: padding only
+// where the word's alignment asks for it. So 16 bytes, two words, on the 64-bit targets (returned
+// in two registers where the ABI returns such a struct so: x86-64 Linux, AArch64); 12 on 32-bit
+// x86 Linux, which aligns a 64-bit integer in a struct to 4 bytes; 16 on 32-bit Windows, which
+// aligns it to 8.
+static_assert(sizeof(TValue) == (sizeof(std::uintptr_t) + alignof(std::uint64_t) - 1) /
+                                        alignof(std::uint64_t) * alignof(std::uint64_t) +
+                                    sizeof(std::uint64_t),
               "a TValue holds its type record's address and its value, and no other data");
 static_assert(sizeof(void*) != 8 || sizeof(TValue) == 16, "on a 64-bit target, two words");
 static_assert(std::is_trivially_copyable_v<TValue>, "a TValue is copied as plain memory");
@@ -113,18 +135,13 @@ namespace detail {
 // The door through which the library pairs a type with a value: boxing, TryCast, and the
 // invokers, which unbox checked arguments and box what a code entry returns.
 struct TValueAccess {
-  static constexpr TValue Make(PTypeInfo type, TValueData data) noexcept {
-    return TValue(type, data);
+  // A TValue of `type` holding the value word `bits`. REQUIRES: `bits` is a value of `type`, as
+  // boxing makes it (TBoxing<T>::Bits).
+  static constexpr TValue Make(PTypeInfo type, std::uint64_t bits) noexcept {
+    return TValue(type, bits);
   }
-  // The value part from the 64 bits that an invoker returns.
-  static TValue FromBits(PTypeInfo type, std::uint64_t bits) noexcept {
-    return TValue(type, std::bit_cast<TValueData>(bits));
-  }
-  // The 64 bits of the value part of `value` (T as in TValue::From), as an invoker returns them.
-  static std::uint64_t Bits(const TValue& value) noexcept {
-    return std::bit_cast<std::uint64_t>(value.data_);
-  }
-  static const TValueData& Data(const TValue& value) noexcept { return value.data_; }
+  // The value word of `value`, as an invoker returns it.
+  static std::uint64_t Bits(const TValue& value) noexcept { return value.bits_.Get(); }
   [[noreturn]] static void RaiseUnboxed(const TValue& value, PTypeInfo expected) {
     value.RaiseUnboxed(expected);
   }
@@ -132,61 +149,71 @@ struct TValueAccess {
   // T's type.
   template <class T>
   static T Unchecked(const TValue& value) noexcept {
-    return TBoxing<T>::Raw(value.data_);
+    return TBoxing<T>::Raw(value.bits_.Get());
   }
 };
 
-template <class T, PTypeInfo Type, auto Member>
-struct TValueBoxing {
-  static constexpr auto kMember = Member;
-
-  static TValue Box(T value) noexcept {
-    // only the member that holds the value is written: the bytes beyond a narrower value are
-    // never read, and leaving them costs no store
-    TValueData data;
-    data.*Member = value;
-    return TValueAccess::Make(Type, data);
+// How a plain value of T (an integer, a Boolean, a Double, a class reference) is held: T's bits
+// in the low-order bytes of the word, zero beyond them.
+template <class T, PTypeInfo Type>
+struct TScalarBoxing {
+  static std::uint64_t Bits(T value) noexcept {
+    if constexpr (std::is_same_v<T, Boolean>) {
+      return value ? 1 : 0;
+    } else if constexpr (std::is_integral_v<T>) {
+      return static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<T>>(value));
+    } else if constexpr (std::is_pointer_v<T>) {
+      return reinterpret_cast<std::uintptr_t>(value);
+    } else {
+      static_assert(sizeof(T) == sizeof(std::uint64_t));
+      return std::bit_cast<std::uint64_t>(value);
+    }
   }
-  // Read as bytes, not as the member: a word invoker's Boolean result arrives as an Integer's
-  // bytes, 0 or 1 in the first.
-  static T Raw(const TValueData& data) noexcept {
-    static_assert(std::endian::native == std::endian::little,
-                  "a value's first bytes are its low-order bytes");
-    T value;
-    // the bytes of the value itself, a class reference's too (not of what it points at)
-    std::memcpy(&value, &data, sizeof value);  // NOLINT(bugprone-sizeof-expression)
-    return value;
+  static T Raw(std::uint64_t bits) noexcept {
+    if constexpr (std::is_same_v<T, Boolean>) {
+      return (bits & 1) != 0;
+    } else if constexpr (std::is_integral_v<T>) {
+      return static_cast<T>(static_cast<std::make_unsigned_t<T>>(bits));
+    } else if constexpr (std::is_pointer_v<T>) {
+      return reinterpret_cast<T>(static_cast<std::uintptr_t>(bits));
+    } else {
+      return std::bit_cast<T>(bits);
+    }
   }
+  static TValue Box(T value) noexcept { return TValueAccess::Make(Type, Bits(value)); }
   static T Unbox(const TValue& value) {
     if (value.TypeInfo() != Type) [[unlikely]]
       TValueAccess::RaiseUnboxed(value, Type);
-    return Raw(TValueAccess::Data(value));
+    return TValueAccess::Unchecked<T>(value);
   }
 };
 
 template <>
-struct TBoxing<Integer> : TValueBoxing<Integer, &TypInfo::IntegerType, &TValueData::Int32> {};
+struct TBoxing<Integer> : TScalarBoxing<Integer, &TypInfo::IntegerType> {};
 template <>
-struct TBoxing<Int64> : TValueBoxing<Int64, &TypInfo::Int64Type, &TValueData::Int64Value> {};
+struct TBoxing<Int64> : TScalarBoxing<Int64, &TypInfo::Int64Type> {};
 template <>
-struct TBoxing<Boolean> : TValueBoxing<Boolean, &TypInfo::BooleanType, &TValueData::Bool> {};
+struct TBoxing<Boolean> : TScalarBoxing<Boolean, &TypInfo::BooleanType> {};
 template <>
-struct TBoxing<Double> : TValueBoxing<Double, &TypInfo::DoubleType, &TValueData::Float> {};
+struct TBoxing<Double> : TScalarBoxing<Double, &TypInfo::DoubleType> {};
 template <>
-struct TBoxing<TClass> : TValueBoxing<TClass, &TypInfo::TClassType, &TValueData::Class> {};
+struct TBoxing<TClass> : TScalarBoxing<TClass, &TypInfo::TClassType> {};
 
 template <OnRecord C>
 struct TBoxing<C*> {
+  static std::uint64_t Bits(C* value) noexcept {
+    return reinterpret_cast<std::uintptr_t>(static_cast<TObject*>(value));
+  }
+  static C* Raw(std::uint64_t bits) noexcept {
+    return static_cast<C*>(reinterpret_cast<TObject*>(static_cast<std::uintptr_t>(bits)));
+  }
   static TValue Box(C* value) noexcept {
-    TValueData data{};
-    data.Object = value;
     // an instance is boxed with its own class's record; nil and class-less instances with C's
     const PTypeInfo type = value != nullptr && value->ClassType() != nullptr
                                ? value->ClassInfo()
                                : TypInfo::TypeInfo<C*>();
-    return TValueAccess::Make(type, data);
+    return TValueAccess::Make(type, Bits(value));
   }
-  static C* Raw(const TValueData& data) noexcept { return static_cast<C*>(data.Object); }
   static C* Unbox(const TValue& value) {
     TObject* object = value.AsObject();
     if (object != nullptr && value.TypeInfo() != TypInfo::TypeInfo<C*>() &&

@@ -113,20 +113,31 @@ std::vector<const TRttiMethod*> TRttiType::GetMethods() const {
 
 // --- calls ---
 
-TInvokeTarget::TInvokeTarget(const TValue& receiver) noexcept : kind_(TKind::kNone) {
+TInvokeTarget::TInvokeTarget(const TValue& receiver) noexcept : kind_(kEmpty) {
+  static_assert(alignof(TTypeInfo) > kEmpty, "a type record's address is never a kind");
   switch (receiver.Kind()) {
     case TTypeKind::tkClass:
-      kind_ = TKind::kInstance;
+      kind_ = kInstance;
       self_.Instance = receiver.AsObject();
       break;
     case TTypeKind::tkClassRef:
-      kind_ = TKind::kClass;
+      kind_ = kClass;
       self_.Class = receiver.AsClass();
       break;
     default:
-      actual_ = receiver.TypeInfo();
+      if (!receiver.IsEmpty()) kind_ = reinterpret_cast<std::uintptr_t>(receiver.TypeInfo());
       break;
   }
+}
+
+TValue TRttiMethod::InvokeGeneral(TInvokeTarget self, TInvokeArgs args) const {
+  if (args.Size() != site_.ParamCount) [[unlikely]]
+    detail::RaiseParameterCountMismatch(site_, args.Size());
+  if (self.IsInstance())
+    return detail::BoxResult(site_, site_.InstanceInvoker(self.Self(), args.Data(), site_));
+  if (self.IsClass())
+    return detail::BoxResult(site_, site_.ClassInvoker(self.Self(), args.Data(), site_));
+  detail::RaiseInvalidReceiver(site_, self.ActualType());
 }
 
 // --- the context ---

@@ -103,25 +103,32 @@ class TLookup {
 
 // What a method is invoked on: an instance (or nil), a class reference, or either of them boxed in
 // a TValue. A boxed value of any other kind is a receiver of no kind, which every method rejects.
+// Two words, so that it travels in registers.
 class TInvokeTarget {
  public:
   // implicit: Invoke takes the receiver as it is
-  TInvokeTarget(TObject* instance) noexcept : kind_(TKind::kInstance) { self_.Instance = instance; }
+  TInvokeTarget(TObject* instance) noexcept : kind_(kInstance) { self_.Instance = instance; }
   TInvokeTarget(std::nullptr_t /*nil*/) noexcept : TInvokeTarget(static_cast<TObject*>(nullptr)) {}
-  TInvokeTarget(TClass classRef) noexcept : kind_(TKind::kClass) { self_.Class = classRef; }
+  TInvokeTarget(TClass classRef) noexcept : kind_(kClass) { self_.Class = classRef; }
   TInvokeTarget(const TValue& receiver) noexcept;
 
-  bool IsInstance() const noexcept { return kind_ == TKind::kInstance; }
-  bool IsClass() const noexcept { return kind_ == TKind::kClass; }
+  bool IsInstance() const noexcept { return kind_ == kInstance; }
+  bool IsClass() const noexcept { return kind_ == kClass; }
   detail::TInvokeSelf Self() const noexcept { return self_; }
   // The type of a receiver of no kind; nullptr for an empty TValue.
-  PTypeInfo ActualType() const noexcept { return actual_; }
+  PTypeInfo ActualType() const noexcept {
+    return kind_ == kEmpty ? nullptr : reinterpret_cast<PTypeInfo>(kind_);
+  }
 
  private:
-  enum class TKind : std::uint8_t { kInstance, kClass, kNone };
-  TKind kind_;
+  // An instance, a class reference, an empty TValue; any other value is the address of the type
+  // record of a receiver of no kind, which is never so small.
+  static constexpr std::uintptr_t kInstance = 0;
+  static constexpr std::uintptr_t kClass = 1;
+  static constexpr std::uintptr_t kEmpty = 2;
+
   detail::TInvokeSelf self_{};
-  PTypeInfo actual_ = nullptr;
+  std::uintptr_t kind_;
 };
 
 // The arguments of a call: an array, a std::vector or a span of TValue, or a braced list.
@@ -261,19 +268,21 @@ class TRttiMethod {
   // (empty for a procedure). Allocates nothing of its own.
   TValue Invoke(TInvokeTarget self, TInvokeArgs args) const {
     // the reflective call of an instance method with a word result, whose count fits: inlined
-    // into the caller down to the call of the word invoker, which checks the rest
+    // into the caller down to the call of the word invoker, which checks the rest; every other
+    // call goes out of line, so that the caller's code holds the one path
     if (self.IsInstance() && args.Size() == site_.WordCount) [[likely]]
       return detail::BoxWord(site_, site_.WordInvoker(self.Self(), args.Data(), site_));
     if (args.Size() != site_.ParamCount) [[unlikely]]
       detail::RaiseParameterCountMismatch(site_, args.Size());
     if (self.IsInstance())
       return detail::BoxResult(site_, site_.InstanceInvoker(self.Self(), args.Data(), site_));
-    if (self.IsClass())
-      return detail::BoxResult(site_, site_.ClassInvoker(self.Self(), args.Data(), site_));
-    detail::RaiseInvalidReceiver(site_, self.ActualType());
+    return InvokeGeneral(self, args);
   }
 
  private:
+  // Invoke but for its word call: the count, then the receiver's kind, then the general invoker.
+  TValue InvokeGeneral(TInvokeTarget self, TInvokeArgs args) const;
+
   detail::TCallSite site_;  // the record too
   const TRttiInstanceType* parent_;
   const TRttiType* returnType_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #if defined(__GNUC__)
 #define RTL_LOOKUP_INLINE [[gnu::always_inline]] inline
@@ -31,17 +32,20 @@ inline std::uint64_t Load32(const char* p) noexcept {
   return word;
 }
 
-// The bytes 'a' to 'z' of a word turned into 'A' to 'Z', eight at once; every other byte (0x80
-// and above included) unchanged.
-inline std::uint64_t FoldWord(std::uint64_t word) noexcept {
-  const std::uint64_t low7 = word & (0x7F * kOnes);
-  const std::uint64_t fromA = low7 + (0x80 - 'a') * kOnes;      // high bit: at least 'a'
-  const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * kOnes;  // high bit: past 'z'
-  const std::uint64_t lower = (fromA ^ pastZ) & ~word & (0x80 * kOnes);
+// The bytes 'a' to 'z' of a word turned into 'A' to 'Z', a word's bytes at once; every other
+// byte (0x80 and above included) unchanged.
+template <class TWord>
+inline TWord FoldWord(TWord word) noexcept {
+  constexpr TWord kBytes = static_cast<TWord>(kOnes);
+  const TWord low7 = word & (0x7F * kBytes);
+  const TWord fromA = low7 + (0x80 - 'a') * kBytes;      // high bit: at least 'a'
+  const TWord pastZ = low7 + (0x80 - 'z' - 1) * kBytes;  // high bit: past 'z'
+  const TWord lower = (fromA ^ pastZ) & ~word & (0x80 * kBytes);
   return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit, 0x20
 }
 
-// The 128-bit product of a and b, its halves folded together: the mixing step of the hash.
+// The product of a and b at twice their width, its halves folded together: the mixing step of
+// the hash.
 inline std::uint64_t MultiplyFold(std::uint64_t a, std::uint64_t b) noexcept {
 #if defined(__SIZEOF_INT128__)
   __extension__ using TWide = unsigned __int128;
@@ -57,44 +61,65 @@ inline std::uint64_t MultiplyFold(std::uint64_t a, std::uint64_t b) noexcept {
   return (a * b) ^ high;
 #endif
 }
+inline std::uint32_t MultiplyFold(std::uint32_t a, std::uint32_t b) noexcept {
+  const std::uint64_t product = std::uint64_t{a} * b;
+  return static_cast<std::uint32_t>(product) ^ static_cast<std::uint32_t>(product >> 32);
+}
 
-// A hash of every byte of the name, sixteen bytes to one wide multiplication; with `Folded`, of
-// the name with 'a' to 'z' read as 'A' to 'Z'. Names that differ anywhere, in the middle as much
-// as at the ends, get unrelated hashes.
+// The hash word of the target: 64 bits where the processor multiplies 64 by 64 bits into 128,
+// 32 where it multiplies 32 by 32 into 64. The same construction at either width: two words of
+// the name to one wide multiplication, every byte of the name read. On 32-bit x86 the 64-bit form
+// costs four multiplications and a dozen additions where this costs one, and took FindType,
+// GetMethod and Invoke (BM_InvokeByName) to FIGURE? times their time on x86-64; FIGURE? with it.
+using THashWord = std::conditional_t<sizeof(void*) == 8, std::uint64_t, std::uint32_t>;
+
+inline THashWord LoadWord(const char* p) noexcept {
+  THashWord word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// A hash of every byte of the name; with `Folded`, of the name with 'a' to 'z' read as 'A' to
+// 'Z'. Names that differ anywhere, in the middle as much as at the ends, get unrelated hashes.
 template <bool Folded>
-RTL_LOOKUP_INLINE std::uint64_t HashName(std::string_view name) noexcept {
-  constexpr std::uint64_t kSeed = 0xA0761D6478BD642FULL;
-  constexpr std::uint64_t kOdd = 0xE7037ED1A0B428DBULL;
-  const auto word = [](std::uint64_t w) { return Folded ? FoldWord(w) : w; };
+RTL_LOOKUP_INLINE THashWord HashName(std::string_view name) noexcept {
+  constexpr std::size_t kWord = sizeof(THashWord);
+  constexpr auto kSeed = static_cast<THashWord>(0xA0761D6478BD642FULL);
+  constexpr auto kOdd = static_cast<THashWord>(0xE7037ED1A0B428DBULL);
+  const auto word = [](THashWord w) { return Folded ? FoldWord(w) : w; };
   const char* p = name.data();
   std::size_t left = name.size();
-  std::uint64_t seed = kSeed ^ (name.size() * kGolden);
-  std::uint64_t a = 0;
-  std::uint64_t b = 0;
-  if (left <= 16) {
-    if (left >= 8) {
-      a = Load64(p);
-      b = Load64(p + left - 8);  // overlaps a when shorter than 16
-    } else if (left >= 4) {
-      a = Load32(p);
-      b = Load32(p + left - 4);
+  const auto size = static_cast<THashWord>(name.size());
+  THashWord seed = kSeed ^ (size * static_cast<THashWord>(kGolden));
+  THashWord a = 0;
+  THashWord b = 0;
+  if (left <= 2 * kWord) {
+    if (left >= kWord) {
+      a = LoadWord(p);
+      b = LoadWord(p + left - kWord);  // overlaps a when shorter than two words
+    } else if (left >= kWord / 2) {
+      // the two half words that cover it, each the low half of a word
+      constexpr std::size_t kHalf = kWord / 2;
+      static_assert(std::endian::native == std::endian::little);
+      std::memcpy(&a, p, kHalf);
+      std::memcpy(&b, p + left - kHalf, kHalf);
     } else if (left > 0) {  // an empty view may have no data at all
-      const auto byte = [](char c) { return std::uint64_t{static_cast<unsigned char>(c)}; };
+      const auto byte = [](char c) { return static_cast<THashWord>(static_cast<unsigned char>(c)); };
       a = byte(p[0]) | byte(p[left / 2]) << 8 | byte(p[left - 1]) << 16;
     }
   } else {
-    for (; left > 16; p += 16, left -= 16)
-      seed = MultiplyFold(word(Load64(p)) ^ kOdd, word(Load64(p + 8)) ^ seed);
-    a = Load64(p + left - 16);  // the last sixteen bytes, which may overlap those before
-    b = Load64(p + left - 8);
+    for (; left > 2 * kWord; p += 2 * kWord, left -= 2 * kWord)
+      seed = MultiplyFold(word(LoadWord(p)) ^ kOdd, word(LoadWord(p + kWord)) ^ seed);
+    a = LoadWord(p + left - 2 * kWord);  // the last two words, which may overlap those before
+    b = LoadWord(p + left - kWord);
   }
-  return MultiplyFold(kOdd ^ name.size(), MultiplyFold(word(a) ^ kOdd, word(b) ^ seed));
+  return MultiplyFold(kOdd ^ size, MultiplyFold(word(a) ^ kOdd, word(b) ^ seed));
 }
 
-// A table slot's tag: the high half of the hash. The home slot is the tag's low bits, so that a
-// tag is enough to place an entry again without hashing its name.
-inline std::uint32_t TagOf(std::uint64_t hash) noexcept {
-  return static_cast<std::uint32_t>(hash >> 32);
+// A table slot's tag: the high 32 bits of the hash (all of a 32-bit one). The home slot is the
+// tag's low bits, so that a tag is enough to place an entry again without hashing its name.
+inline std::uint32_t TagOf(THashWord hash) noexcept {
+  return static_cast<std::uint32_t>(hash >> (8 * sizeof(THashWord) - 32));
 }
 
 // The tag of a qualified name, compared byte for byte.
@@ -109,7 +134,12 @@ RTL_LOOKUP_INLINE std::uint32_t FoldedNameTag(std::string_view name) noexcept {
 // The tag of an address (a type record's): the high half of its product with an odd constant,
 // whose bits depend on every bit of the address.
 inline std::uint32_t AddressTag(const void* address) noexcept {
-  return TagOf(std::uint64_t{reinterpret_cast<std::uintptr_t>(address)} * kGolden);
+  const auto bits = static_cast<THashWord>(reinterpret_cast<std::uintptr_t>(address));
+  if constexpr (sizeof(THashWord) == 8) {
+    return TagOf(bits * static_cast<THashWord>(kGolden));
+  } else {
+    return static_cast<std::uint32_t>(std::uint64_t{bits} * 0x9E3779B9U >> 32);
+  }
 }
 
 // Equal, or with `Folded` equal but for the case of the letters A to Z. Compares words, not
