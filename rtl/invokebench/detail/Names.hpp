@@ -104,7 +104,9 @@ RTL_LOOKUP_INLINE THashWord HashName(std::string_view name) noexcept {
       std::memcpy(&a, p, kHalf);
       std::memcpy(&b, p + left - kHalf, kHalf);
     } else if (left > 0) {  // an empty view may have no data at all
-      const auto byte = [](char c) { return static_cast<THashWord>(static_cast<unsigned char>(c)); };
+      const auto byte = [](char c) {
+        return static_cast<THashWord>(static_cast<unsigned char>(c));
+      };
       a = byte(p[0]) | byte(p[left / 2]) << 8 | byte(p[left - 1]) << 16;
     }
   } else {
