@@ -515,6 +515,192 @@ TEST_F(InvokeTest, RejectsWhatDoesNotFitAndSaysWhat) {
   }
 }
 
+// A method of each kind of value, called with its parameters' own types and with arguments that
+// convert; the result in its recorded type. Every result depends on the order of the arguments.
+TEST_F(InvokeTest, CallsAMethodOfEveryKindOfValue) {
+  TestUnit::TKinds* kinds = System::New<TestUnit::TKinds>();
+  struct Case {
+    const char* method;
+    std::vector<TValue> args;
+    std::string type;  // of the result
+    std::string result;
+  };
+  const std::string longText(40, 'L');
+  const Case cases[] = {
+      {"Int8", {TValue::From<std::int8_t>(-128), TValue::From<std::int8_t>(1)}, "ShortInt", "127"},
+      {"Int8", {TValue::From<std::int8_t>(1), TValue::From<std::int8_t>(3)}, "ShortInt", "-2"},
+      {"Int16", {TValue::From<std::int16_t>(5), TValue::From<std::int16_t>(7)}, "SmallInt", "-2"},
+      {"Int64Sub",
+       {TValue::From<Int64>(1), TValue::From<Int64>(Int64{1} << 40)},
+       "Int64",
+       "-1099511627775"},
+      {"UInt8", {TValue::From<std::uint8_t>(1), TValue::From<std::uint8_t>(2)}, "Byte", "255"},
+      {"UInt16", {TValue::From<std::uint16_t>(0), TValue::From<std::uint16_t>(1)}, "Word", "65535"},
+      {"UInt32", {TValue::From(10U), TValue::From(3U)}, "Cardinal", "7"},
+      {"UInt64",
+       {TValue::From<std::uint64_t>(0), TValue::From<std::uint64_t>(1)},
+       "UInt64",
+       "18446744073709551615"},
+      {"Long",
+       {TValue::From(1L), TValue::From(10LL), TValue::From(100UL)},
+       sizeof(long) == 8 ? "Int64" : "Integer",
+       "123"},
+      {"Single", {TValue::From(1.5F), TValue::From(0.25F)}, "Single", "1"},
+      {"DoubleSub", {TValue::From(1.0), TValue::From(0.125)}, "Double", "0.75"},
+      {"NextChar", {TValue::From('a'), TValue::From(false)}, "AnsiChar", "b"},
+      {"NextChar", {TValue::From('a'), TValue::From(true)}, "AnsiChar", "`"},
+      {"NextUnit", {TValue::From(u'\u00E9'), TValue::From(false)}, "Char", "\xC3\xAA"},
+      {"Less", {TValue::From(1), TValue::From(2)}, "Boolean", "True"},
+      {"Less", {TValue::From(2), TValue::From(1)}, "Boolean", "False"},
+      {"Join",
+       {TValue::From("a"), TValue::From(std::string("b")), TValue::From(longText)},
+       "String",
+       "a/b/" + longText},
+      {"Join", {TValue::From(""), TValue::From(""), TValue::From("")}, "String", "//"},
+      {"Tail", {TValue::From("reflection"), TValue::From(7)}, "String", "ion"},
+      {"NextColor", {TValue::From(TestUnit::TColor::Green)}, "TColor", "Blue"},
+      {"Grow", {TValue::From(TestUnit::szSmall), TValue::From(2)}, "TSize", "szLarge"},
+      {"Mix",
+       {TValue::From<std::int8_t>(1), TValue::From<std::uint16_t>(2), TValue::From(3.0F),
+        TValue::From<Int64>(4)},
+       "Double",
+       "4321"},
+      // arguments that convert to their parameters' types
+      {"Int64Sub", {TValue::From(7), TValue::From<std::uint8_t>(9)}, "Int64", "-2"},
+      {"Int8", {TValue::From(100), TValue::From<Int64>(-27)}, "ShortInt", "127"},
+      {"DoubleSub", {TValue::From(3), TValue::From(0.5F)}, "Double", "2"},
+      {"Mix",
+       {TValue::From(1), TValue::From<std::uint8_t>(2), TValue::From<std::int16_t>(3),
+        TValue::From(4)},
+       "Double",
+       "4321"},
+      {"NextUnit", {TValue::From('A'), TValue::From(false)}, "Char", "B"},
+      {"UInt64", {TValue::From(5U), TValue::From(2)}, "UInt64", "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " -> " + c.result);
+    const TValue result = Method("TestUnit.TKinds", c.method).Invoke(kinds, c.args);
+    ASSERT_NE(result.TypeInfo(), nullptr);
+    EXPECT_EQ(result.TypeInfo()->Name, c.type);
+    EXPECT_EQ(result.ToString(), c.result);
+  }
+  kinds->Free();
+}
+
+TEST_F(InvokeTest, VarParametersSetTheirArguments) {
+  TestUnit::TKinds* kinds = System::New<TestUnit::TKinds>();
+  TValue pair[2] = {TValue::From(1), TValue::From(2)};
+  EXPECT_TRUE(Method("TestUnit.TKinds", "Swap").Invoke(kinds, pair).IsEmpty());
+  EXPECT_EQ(pair[0].AsInteger(), 2);
+  EXPECT_EQ(pair[1].AsInteger(), 1);
+  // converted in, set back as the parameter's type: the Byte argument comes back an Int64
+  std::vector<TValue> args = {TValue::From("ab"), TValue::From(std::string_view("cde")),
+                              TValue::From<std::uint8_t>(0)};
+  EXPECT_EQ(Method("TestUnit.TKinds", "Append").Invoke(kinds, args).AsInteger(), 3);
+  EXPECT_EQ(args[0].AsString(), "abcde");
+  EXPECT_EQ(args[1].AsString(), "cde");  // by value: untouched
+  EXPECT_EQ(args[2].TypeInfo(), &System::TypInfo::Int64Type);
+  EXPECT_EQ(args[2].AsInt64(), 5);
+  // a list the call cannot write to
+  EXPECT_EQ(Caught([&] {
+              Method("TestUnit.TKinds", "Swap").Invoke(kinds, {TValue::From(1), TValue::From(2)});
+            }),
+            "Var parameter needs a writable argument: Swap, 2 expected, 2 given");
+  const TValue frozen[2] = {TValue::From(1), TValue::From(2)};
+  EXPECT_THROW(Method("TestUnit.TKinds", "Swap").Invoke(kinds, frozen), EInvocationError);
+  EXPECT_EQ(frozen[0].AsInteger(), 1);
+  // an argument that does not convert leaves every argument as it was
+  TValue wrong[2] = {TValue::From(1), TValue::From("2")};
+  EXPECT_EQ(Caught([&] { Method("TestUnit.TKinds", "Swap").Invoke(kinds, wrong); }),
+            "Invalid class typecast: Swap, argument 1, Integer expected, String given");
+  EXPECT_EQ(wrong[0].AsInteger(), 1);
+  // the parameters say how each is passed
+  const auto parameters = Method("TestUnit.TKinds", "Append").GetParameters();
+  ASSERT_EQ(parameters.size(), 3U);
+  EXPECT_EQ(parameters[0].Flags(), System::TParamFlags::pfVar);
+  EXPECT_EQ(parameters[1].Flags(), System::TParamFlags::pfNone);
+  EXPECT_EQ(Method("TestUnit.TKinds", "Join").GetParameters()[1].Flags(),
+            System::TParamFlags::pfConst);
+  kinds->Free();
+}
+
+TEST_F(InvokeTest, RejectsValuesOfOtherKindsAndSaysWhat) {
+  TestUnit::TKinds* kinds = System::New<TestUnit::TKinds>();
+  const std::string cast = "Invalid class typecast: ";
+  struct Case {
+    const char* method;
+    std::vector<TValue> args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Int8",
+       {TValue::From(128), TValue::From(0)},
+       cast + "Int8, argument 0, ShortInt expected, Integer given"},
+      {"UInt8",
+       {TValue::From(1), TValue::From(-1)},
+       cast + "UInt8, argument 1, Byte expected, Integer given"},
+      {"UInt64",
+       {TValue::From(-1), TValue::From(0)},
+       cast + "UInt64, argument 0, UInt64 expected, Integer given"},
+      {"Single",
+       {TValue::From(0.1), TValue::From(0.0F)},
+       cast + "Single, argument 0, Single expected, Double given"},
+      {"Single",
+       {TValue::From(16777217), TValue::From(0.0F)},
+       cast + "Single, argument 0, Single expected, Integer given"},
+      {"Int16",
+       {TValue::From(1.0), TValue::From(1)},
+       cast + "Int16, argument 0, SmallInt expected, Double given"},
+      {"Join",
+       {TValue::From(1), TValue::From(""), TValue::From("")},
+       cast + "Join, argument 0, String expected, Integer given"},
+      {"Tail",
+       {TValue::From("x"), TValue::From("1")},
+       cast + "Tail, argument 1, Integer expected, String given"},
+      {"NextColor",
+       {TValue::From(5)},
+       cast + "NextColor, argument 0, TColor expected, Integer given"},
+      {"NextColor",
+       {TValue::From(TestUnit::szSmall)},
+       cast + "NextColor, argument 0, TColor expected, TSize given"},
+      {"Less",
+       {TValue::From(true), TValue::From(1)},
+       cast + "Less, argument 0, Integer expected, Boolean given"},
+      {"NextChar",
+       {TValue::From(u'a'), TValue::From(false)},
+       cast + "NextChar, argument 0, AnsiChar expected, Char given"},
+      {"NextUnit",
+       {TValue::From('\xE9'), TValue::From(false)},
+       cast + "NextUnit, argument 0, Char expected, AnsiChar given"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(Caught([&] { Method("TestUnit.TKinds", c.method).Invoke(kinds, c.args); }),
+              c.expected);
+  }
+  kinds->Free();
+}
+
+// A String argument's block outlives the call that was given it, when the method keeps a copy;
+// the call allocates only what the method itself does and the result's boxing.
+TEST_F(InvokeTest, StringsThroughACallAllocateOnlyWhatTheyMust) {
+  TestUnit::TKinds* kinds = System::New<TestUnit::TKinds>();
+  const auto& tail = Method("TestUnit.TKinds", "Tail");
+  const TValue args[2] = {TValue::From(std::string(64, 'x') + "end"), TValue::From(64)};
+  const std::size_t before = TestSupport::AllocationCount();
+  const TValue result = tail.Invoke(kinds, args);  // a view in, a view out
+  if (TestSupport::CountsAllocations()) {
+    EXPECT_EQ(TestSupport::AllocationCount() - before, 1U);  // the result's block
+  }
+  EXPECT_EQ(result.AsString(), "end");
+  {
+    const TValue kept[1] = {TValue::From(std::string(50, 'k'))};
+    Method("TestUnit.TKinds", "Keep").Invoke(kinds, kept);
+  }
+  EXPECT_EQ(kinds->kept, std::string(50, 'k'));
+  kinds->Free();
+}
+
 TEST_F(InvokeTest, AllocatesNothing) {
   if (!TestSupport::CountsAllocations()) GTEST_SKIP() << "this build cannot count allocations";
   const auto& foo = Method("CoolUnit.TCoolClass", "Foo");

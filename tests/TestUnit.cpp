@@ -26,7 +26,28 @@ RTL_DEFINE_CLASS(TDog, TAnimal, "TestUnit", Method<&TDog::SpeakLower>("speak"),
 RTL_DEFINE_CLASS(TPuppy, TDog, "TestUnit");
 RTL_DEFINE_CLASS(TStone, System::TObject, "TestUnit");
 
-constinit const System::TModuleInfo Module{"TestUnit", nullptr, nullptr,
-                                           System::Rtti::TypesOf<TAnimal, TDog, TPuppy, TStone>};
+std::string_view TKinds::Tail(std::string_view text, Integer from) {
+  return from >= 0 && static_cast<std::size_t>(from) <= text.size()
+             ? text.substr(static_cast<std::size_t>(from))
+             : std::string_view();
+}
+
+RTL_DEFINE_CLASS(
+    TKinds, System::TObject, "TestUnit", Method<&TKinds::Int8>("Int8", "A, B"),
+    Method<&TKinds::Int16>("Int16", "A, B"), Method<&TKinds::Int64Sub>("Int64Sub", "A, B"),
+    Method<&TKinds::UInt8>("UInt8", "A, B"), Method<&TKinds::UInt16>("UInt16", "A, B"),
+    Method<&TKinds::UInt32>("UInt32", "A, B"), Method<&TKinds::UInt64>("UInt64", "A, B"),
+    Method<&TKinds::Long>("Long", "A, B, C"), Method<&TKinds::Single>("Single", "A, B"),
+    Method<&TKinds::DoubleSub>("DoubleSub", "A, B"),
+    Method<&TKinds::NextChar>("NextChar", "C, Back"),
+    Method<&TKinds::NextUnit>("NextUnit", "C, Back"), Method<&TKinds::Less>("Less", "A, B"),
+    Method<&TKinds::Join>("Join", "A, B, C"), Method<&TKinds::Tail>("Tail", "Text, From"),
+    Method<&TKinds::NextColor>("NextColor", "C"), Method<&TKinds::Grow>("Grow", "S, By"),
+    Method<&TKinds::Mix>("Mix", "A, B, C, D"), Method<&TKinds::Swap>("Swap", "A, B"),
+    Method<&TKinds::Append>("Append", "Text, Tail, Length"), Method<&TKinds::Keep>("Keep", "Text"));
+
+constinit const System::TModuleInfo Module{
+    "TestUnit", nullptr, nullptr,
+    System::Rtti::TypesOf<TAnimal, TDog, TPuppy, TStone, TKinds, TColor, TSize>};
 
 }  // namespace TestUnit

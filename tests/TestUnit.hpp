@@ -4,10 +4,16 @@
 //   └ TDog             speak, SPEAK (case twins: the first recorded wins), Fetch
 //     └ TPuppy         (no methods of its own)
 //   TStone             (another branch, for instances of the wrong class)
+//   TKinds             a method of each kind of value: integers of every width, floating point,
+//                      characters, Booleans, strings, enumerations, var parameters; each result
+//                      depends on the order of its arguments
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "invokebench/System.TypInfo.hpp"
 #include "invokebench/System.hpp"
 
 namespace TestUnit {
@@ -56,6 +62,69 @@ class TPuppy : public TDog {
 
 class TStone : public System::TObject {
   RTL_CLASS(TStone);
+};
+
+enum class TColor : std::uint8_t { Red, Green = 5, Blue };
+RTL_ENUM(TColor, "TestUnit", Red, Green, Blue);
+enum TSize : int { szSmall = -1, szMedium, szLarge };  // unscoped, with a negative ordinal
+RTL_ENUM(TSize, "TestUnit", szSmall, szMedium, szLarge);
+
+class TKinds : public System::TObject {
+  RTL_CLASS(TKinds);
+
+ public:
+  // a - b, wrapping, at each width
+  std::int8_t Int8(std::int8_t a, std::int8_t b) { return static_cast<std::int8_t>(a - b); }
+  std::int16_t Int16(std::int16_t a, std::int16_t b) { return static_cast<std::int16_t>(a - b); }
+  Int64 Int64Sub(Int64 a, Int64 b) {
+    return static_cast<Int64>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+  }
+  std::uint8_t UInt8(std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(a - b); }
+  std::uint16_t UInt16(std::uint16_t a, std::uint16_t b) {
+    return static_cast<std::uint16_t>(a - b);
+  }
+  std::uint32_t UInt32(std::uint32_t a, std::uint32_t b) { return a - b; }
+  std::uint64_t UInt64(std::uint64_t a, std::uint64_t b) { return a - b; }
+  long Long(long a, long long b, unsigned long c) {
+    return static_cast<long>(static_cast<unsigned long>(a) * 3U +
+                             static_cast<unsigned long>(b) * 2U + c);
+  }
+  // a - 2 b
+  float Single(float a, float b) { return a - 2 * b; }
+  Double DoubleSub(Double a, Double b) { return a - 2 * b; }
+  // the character after `c`, or before it
+  char NextChar(char c, Boolean back) { return static_cast<char>(back ? c - 1 : c + 1); }
+  char16_t NextUnit(char16_t c, Boolean back) {
+    return static_cast<char16_t>(back ? c - 1 : c + 1);
+  }
+  Boolean Less(Integer a, Integer b) { return a < b; }
+  // each form a String parameter may take, joined in order
+  std::string Join(std::string_view a, const std::string& b, std::string c) {
+    return std::string(a) + "/" + b + "/" + c;
+  }
+  std::string_view Tail(std::string_view text, Integer from);
+  TColor NextColor(TColor c) {
+    return c == TColor::Red ? TColor::Green : c == TColor::Green ? TColor::Blue : TColor::Red;
+  }
+  TSize Grow(TSize s, Integer by) { return static_cast<TSize>(static_cast<int>(s) + by); }
+  // a mix of widths, each argument in a place of its own
+  Double Mix(std::int8_t a, std::uint16_t b, float c, Int64 d) {
+    return a + 10.0 * b + 100.0 * static_cast<double>(c) + 1000.0 * static_cast<double>(d);
+  }
+  // var parameters: each sets its arguments
+  void Swap(Integer& a, Integer& b) {
+    const Integer t = a;
+    a = b;
+    b = t;
+  }
+  Integer Append(std::string& text, std::string_view tail, Int64& length) {
+    text += tail;
+    length = static_cast<Int64>(text.size());
+    return static_cast<Integer>(tail.size());
+  }
+  // a procedure of a String that keeps it: the block must outlive the call's argument
+  void Keep(const std::string& text) { kept = text; }
+  std::string kept;
 };
 
 extern const System::TModuleInfo Module;

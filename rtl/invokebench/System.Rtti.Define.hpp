@@ -27,23 +27,46 @@ namespace detail {
 
 inline constexpr std::size_t kMaxParams = 32;
 
+// A parameter of type A as a call sees it: the type of the values it takes (TStored), and how it
+// is passed: by value, as `const T&` (by value as far as a call goes), or as `T&`, a var
+// parameter, which the call passes a local copy of the argument to and sets the argument from.
+template <class A>
+struct TParam {
+  using TStored = std::remove_cvref_t<A>;
+  static constexpr bool kVar =
+      std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>;
+  static constexpr TParamFlags kFlags = kVar                     ? TParamFlags::pfVar
+                                        : std::is_reference_v<A> ? TParamFlags::pfConst
+                                                                 : TParamFlags::pfNone;
+  static_assert(!std::is_rvalue_reference_v<A>, "a parameter is taken by value, T& or const T&");
+  static_assert(!std::is_same_v<TStored, const char*> && !std::is_same_v<TStored, char*>,
+                "a parameter takes text as std::string, const std::string& or std::string_view: "
+                "a const char* would point into a String that the call does not keep");
+  static_assert(!kVar || !std::is_same_v<TStored, std::string_view>,
+                "a var parameter of text is a std::string&");
+};
+
 template <class... A>
-inline constexpr std::array<PTypeInfo, sizeof...(A)> kParamTypes{TypInfo::TypeInfo<A>()...};
+inline constexpr std::array<PTypeInfo, sizeof...(A)> kParamTypes{
+    TypInfo::TypeInfo<typename TParam<A>::TStored>()...};
+template <class... A>
+inline constexpr std::array<TParamFlags, sizeof...(A)> kParamFlags{TParam<A>::kFlags...};
 
 template <class R>
 constexpr PTypeInfo ResultTypeOf() noexcept {
   if constexpr (std::is_void_v<R>) {
     return nullptr;
   } else {
-    return TypInfo::TypeInfo<R>();
+    return TypInfo::TypeInfo<std::remove_cvref_t<R>>();
   }
 }
 
-// The bits of the value part of a TValue holding `value` (T as in TValue::From), as an invoker
-// returns them: every byte set, the bytes beyond a narrower value zero.
+// The value word of a TValue holding `value` (T as in TValue::From), as an invoker returns it:
+// every byte set, the bytes beyond a narrower value zero; for text, a new String's block, whose
+// one reference the caller's TValue takes over.
 template <class T>
-std::uint64_t ResultBits(T value) noexcept {
-  return TBoxing<T>::Bits(value);
+std::uint64_t ResultBits(const T& value) {
+  return TBoxing<std::decay_t<T>>::Bits(value);
 }
 
 // A constant holding F, whose address a record holds for a pointer whose type is above System
@@ -77,9 +100,12 @@ struct TInvokerOf;
 template <class R, class Receiver, class... A, std::size_t... I>
 struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   using TEntry = TCodeEntry<R, Receiver, A...>;
-  // An instance method with an Integer, a Boolean or no result has a word invoker too.
+  // Whether a parameter is a var parameter, whose argument the call sets after the entry returns.
+  static constexpr bool kHasVar = (false || ... || TParam<A>::kVar);
+  // An instance method with an Integer, a Boolean or no result, and no var parameter, has a word
+  // invoker too.
   static constexpr bool kHasWord =
-      std::is_same_v<Receiver, TObject*> &&
+      std::is_same_v<Receiver, TObject*> && !kHasVar &&
       (std::is_void_v<R> || std::is_same_v<R, Integer> || std::is_same_v<R, Boolean>);
 
   // The general invoker (TInvoker). REQUIRES: the caller has checked the argument count.
@@ -88,7 +114,7 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
     const Receiver receiver = ReceiverOf(self);
     if (!Fits(receiver, args, site)) [[unlikely]]
       return InvokeSlow(receiver, args, site);
-    return Call(site, receiver, args);
+    return Call(site, receiver, args, args);
   }
 
   // The registers that the convention gives an argument of type T (on 32-bit x86, the only target
@@ -148,7 +174,10 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   // errors) goes the slow path.
   template <class TOwner = void>
   static bool Fits(Receiver receiver, const TValue* args, const TCallSite& site) noexcept {
-    if (!(... && (args[I].TypeInfo() == kParamTypes<A...>[I]))) return false;
+    // the type words, which a managed type's bit is part of: a constant each
+    if (!(... && (TValueAccess::TypeWord(args[I]) ==
+                  TValueAccess::TypeWordOf<typename TParam<A>::TStored>())))
+      return false;
     TClass owner = site.Owner;
     if constexpr (!std::is_void_v<TOwner>) owner = ClassRef<TOwner>;
     if constexpr (std::is_same_v<Receiver, TClass>) {
@@ -158,18 +187,52 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
     }
   }
 
+  // Calls the entry with `in`, each argument unboxed as its parameter's type; a var parameter is
+  // given a local copy of its argument, and `out`, the caller's arguments, is set from the copies
+  // once the entry has returned (not when it throws).
   template <class F>
-  static R CallEntry(F entry, Receiver receiver, const TValue* args) {
-    return entry(receiver, TValueAccess::Unchecked<A>(args[I])...);
+  static R CallEntry(F entry, Receiver receiver, const TValue* in, const TValue* out) {
+    if constexpr (!kHasVar) {
+      static_cast<void>(out);
+      return entry(receiver, TValueAccess::Unchecked<typename TParam<A>::TStored>(in[I])...);
+    } else {
+      std::tuple<typename TParam<A>::TStored...> locals{
+          TValueAccess::Unchecked<typename TParam<A>::TStored>(in[I])...};
+      const auto setArguments = [&] {
+        // Invoke checked that the caller's list is writable before it called the invoker
+        (..., (TParam<A>::kVar ? static_cast<void>(const_cast<TValue&>(out[I]) =
+                                                       TValue::From(std::get<I>(locals)))
+                               : static_cast<void>(0)));
+      };
+      if constexpr (std::is_void_v<R>) {
+        entry(receiver, Pass<A>(std::get<I>(locals))...);
+        setArguments();
+      } else {
+        R result = entry(receiver, Pass<A>(std::get<I>(locals))...);
+        setArguments();
+        return result;
+      }
+    }
   }
-  static std::uint64_t Call(const TCallSite& site, Receiver receiver, const TValue* args) {
+  // A local copy as its parameter takes it: by reference for a var parameter, moved for a
+  // parameter by value.
+  template <class P, class TStored>
+  static decltype(auto) Pass(TStored& local) noexcept {
+    if constexpr (std::is_reference_v<P>) {
+      return static_cast<TStored&>(local);
+    } else {
+      return static_cast<TStored&&>(local);
+    }
+  }
+  static std::uint64_t Call(const TCallSite& site, Receiver receiver, const TValue* in,
+                            const TValue* out) {
     const auto entry = reinterpret_cast<TEntry>(site.Entry);
     if constexpr (std::is_void_v<R>) {
-      CallEntry(entry, receiver, args);
+      CallEntry(entry, receiver, in, out);
       return 0;
     } else {
       // boxed by the caller as the site's result type, TypeInfo<R>() (see TRecordMaker)
-      return ResultBits<R>(CallEntry(entry, receiver, args));
+      return ResultBits(CallEntry(entry, receiver, in, out));
     }
   }
   // A word invoker's steps, with the entry it calls (a constant, or the site's).
@@ -184,10 +247,10 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
   template <class F>
   static Integer Word(F entry, Receiver receiver, const TValue* args) {
     if constexpr (std::is_void_v<R>) {
-      CallEntry(entry, receiver, args);
+      CallEntry(entry, receiver, args, args);
       return 0;
     } else {
-      return static_cast<Integer>(CallEntry(entry, receiver, args));  // a Boolean as 0 or 1
+      return static_cast<Integer>(CallEntry(entry, receiver, args, args));  // a Boolean: 0 or 1
     }
   }
 
@@ -206,7 +269,7 @@ struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
                                                                const TValue* args,
                                                                const TCallSite& site) {
     const std::array<TValue, sizeof...(A)> converted = Checked(receiver, args, site);
-    return Call(site, receiver, converted.data());
+    return Call(site, receiver, converted.data(), args);
   }
   // In the register convention, with the word invoker's own parameters, so that the word
   // invoker ends in a jump to it.
@@ -238,7 +301,7 @@ struct TMemberTraits<R (C::*)(A...) const noexcept> : TMemberTraits<R (C::*)(A..
 // word invoker: a reflective call runs the same entry that CodeAddress yields to a direct call.
 template <auto M, class C, class R, class... A>
 [[gnu::noinline]] RTL_REGISTER R MethodEntry(TObject* self, A... args) {
-  return (static_cast<C*>(self)->*M)(args...);
+  return (static_cast<C*>(self)->*M)(std::forward<A>(args)...);
 }
 
 template <auto M, class Args = typename TMemberTraits<decltype(M)>::TArgs>
@@ -331,7 +394,8 @@ struct TRecordMaker<R, Receiver, void(A...)> {
                          &kEntrySlot<Entry>,
                          &EraseCode<TCodeEntry<R, Receiver, A...>>,
                          &kEntrySlot<static_cast<TInvoker>(&TCalls::Invoke)>,
-                         WordInvokerOf<Entry, TOwner>()};
+                         WordInvokerOf<Entry, TOwner>(),
+                         kParamFlags<A...>.data()};
   }
 
  private:
@@ -447,11 +511,26 @@ consteval TClassDefinition DefineClass(std::string_view qualifiedName, std::size
                                        &detail::NewInstance<T>, &detail::FreeInstance<T>, methods}};
 }
 
-// The type records of classes on record, for a module's record:
+namespace detail {
+// The record a module lists for T: a class's own, or an enumeration's.
+template <class T>
+constexpr PTypeInfo ListedType() noexcept {
+  if constexpr (std::is_class_v<T>) {
+    static_assert(OnRecord<T>,
+                  "a class is not on record: it needs RTL_CLASS in its body and "
+                  "RTL_DEFINE_CLASS");
+    return &T::ClassDefinition.Type;
+  } else {
+    return TypInfo::TypeInfo<T>();
+  }
+}
+}  // namespace detail
+
+// The type records of classes and enumerations on record, for a module's record:
 //   constinit const System::TModuleInfo Module{"MyUnit", nullptr, nullptr,
-//                                              System::Rtti::TypesOf<TFoo, TBar>};
-template <OnRecord... T>
-inline constexpr std::array<PTypeInfo, sizeof...(T)> TypesOf{&T::ClassDefinition.Type...};
+//                                              System::Rtti::TypesOf<TFoo, TBar, TColor>};
+template <class... T>
+inline constexpr std::array<PTypeInfo, sizeof...(T)> TypesOf{detail::ListedType<T>()...};
 
 // The records of TObject's own methods, Create, ClassType and InheritsFrom, in that order: the
 // first of every class's search order's last class.

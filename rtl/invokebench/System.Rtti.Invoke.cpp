@@ -44,22 +44,32 @@ void BuildCallSite(TCallSite& site, const TMethodRecord& record, TClass owner) n
   site.ParamCount = record.ParamCount;
   site.Owner = owner;
   site.Entry = record.EraseCode(record.Code);
-  site.ResultType = record.ResultType;
+  site.ResultType = record.ResultType != nullptr ? TValueAccess::TypeWord(record.ResultType) : 0;
   site.ResultIsObject =
       record.ResultType != nullptr && record.ResultType->Kind == TTypeKind::tkClass;
+  site.HasVarParams = false;
+  for (std::size_t i = 0; record.ParamFlags != nullptr && i < record.ParamCount; ++i) {
+    site.HasVarParams = site.HasVarParams || record.ParamFlags[i] == TParamFlags::pfVar;
+  }
   site.Record = &record;
 }
 
 TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept {
   auto* const object = reinterpret_cast<TObject*>(static_cast<std::uintptr_t>(bits));
-  const PTypeInfo type =
-      object != nullptr && object->ClassType() != nullptr ? object->ClassInfo() : site.ResultType;
-  return TValueAccess::Make(type, bits);
+  if (object != nullptr && object->ClassType() != nullptr) {
+    return TValueAccess::Make(object->ClassInfo(), bits);
+  }
+  return TValueAccess::Make(site.ResultType, bits);
 }
 
 [[gnu::noinline]] void RaiseParameterCountMismatch(const TCallSite& site, std::size_t given) {
   throw EInvocationError(SysConst::SParameterCountMismatch, site.Record->Name, site.ParamCount,
                          given);
+}
+
+[[gnu::noinline]] void RaiseArgumentsNotWritable(const TCallSite& site) {
+  throw EInvocationError(SysConst::SArgumentsNotWritable, site.Record->Name, site.ParamCount,
+                         site.ParamCount);
 }
 
 [[gnu::noinline]] void RaiseInvalidReceiver(const TCallSite& site, PTypeInfo actual) {

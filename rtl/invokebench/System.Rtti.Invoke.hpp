@@ -79,12 +79,14 @@ struct TCallSite {
     TWordInvoker WordInvoker;  // when WordCount == ParamCount
     TInvoker InstanceInvoker;  // otherwise; called with an instance
   };
-  TClass Owner;           // the class whose records hold the method
-  CodePointer Entry;      // the code entry, as CodeAddress yields it
-  PTypeInfo ResultType;   // the recorded result type; nullptr for a procedure
+  TClass Owner;       // the class whose records hold the method
+  CodePointer Entry;  // the code entry, as CodeAddress yields it
+  // The recorded result type as a TValue holds it (TValueAccess::TypeWord); 0 for a procedure.
+  std::uintptr_t ResultType;
   TInvoker ClassInvoker;  // called with a class reference
   std::uint32_t ParamCount;
   bool ResultIsObject;          // an object result is boxed with its own class's record
+  bool HasVarParams;            // the call sets arguments: its list must be writable
   const TMethodRecord* Record;  // the parameter types and what an error names
 };
 inline constexpr std::size_t kNoWordCall = ~std::size_t{0};
@@ -110,6 +112,9 @@ inline TValue BoxWord(const TCallSite& site, Integer word) noexcept {
 
 // Raises EInvocationError: `given` arguments for the method of `site`.
 [[noreturn]] void RaiseParameterCountMismatch(const TCallSite& site, std::size_t given);
+// Raises EInvocationError: the method of `site` has a var parameter, and the arguments were
+// given in a list that the call cannot write to (a braced list, a span of const TValue).
+[[noreturn]] void RaiseArgumentsNotWritable(const TCallSite& site);
 // Raises EInvalidCast unless `cls` is the owner of `site` or descends from it; a nil class never
 // fits.
 void CheckReceiver(TClass cls, const TCallSite& site);

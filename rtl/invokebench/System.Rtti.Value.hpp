@@ -2,9 +2,13 @@
 // arguments and results travel through a reflective call.
 #pragma once
 
+#include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "invokebench/System.SysUtils.hpp"
@@ -15,9 +19,12 @@ namespace System::Rtti {
 
 using System::SysUtils::EInvalidCast;
 
+class TValue;
+
 namespace detail {
+
 template <class T>
-struct TBoxing;  // how a C++ type goes in and out of a TValue; undefined for types not on record
+struct TBoxing;  // how a C++ type goes in and out of a TValue
 struct TValueAccess;
 
 // Where a TValue keeps its 64-bit value word: one 64-bit integer on a 64-bit target, two 32-bit
@@ -48,26 +55,93 @@ class TValueWord<4> {
   std::uint32_t low_ = 0;
   std::uint32_t high_ = 0;
 };
+
+// What a value of a managed type points at: a block counted by the TValues that share it, freed
+// by the last of them. The counts are atomic, so that copies may be made and dropped on any
+// thread.
+struct TManagedBlock {
+  std::atomic<std::size_t> Refs;
+  void (*Destroy)(TManagedBlock* block) noexcept;
+};
+// A String's characters: Size bytes of UTF-8 and a NUL, right after the header.
+struct TStringBlock : TManagedBlock {
+  std::size_t Size;
+
+  const char* Chars() const noexcept { return reinterpret_cast<const char*>(this + 1); }
+  std::string_view View() const noexcept { return {Chars(), Size}; }
+};
+// A block holding a copy of `text`, counted once; nullptr for empty text (an empty String holds
+// no block). Throws std::bad_alloc.
+TStringBlock* NewStringBlock(std::string_view text);
+// Drops a reference to the block of a managed value's word (nullptr: none), freeing it with the
+// last.
+void ReleaseManaged(std::uint64_t word) noexcept;
+inline void AddRefManaged(std::uint64_t word) noexcept {
+  if (word != 0) {
+    reinterpret_cast<TManagedBlock*>(static_cast<std::uintptr_t>(word))
+        ->Refs.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+// Whether values of `type` hold a managed block.
+constexpr bool IsManaged(PTypeInfo type) noexcept {
+  return type != nullptr && type->Kind == TTypeKind::tkString;
+}
+
 }  // namespace detail
 
-// A boxed value: a type record and a value of that type, held inside the TValue itself (boxing
-// never allocates). Holds Integer, Int64, Boolean, Double, an object reference or a class
-// reference; a default-constructed TValue is empty. An object is boxed with the type record of
-// its own class. Trivially copyable: a type record's address and a 64-bit value word.
+// A boxed value: a type record and a value of that type. Holds a value of every kind the library
+// puts on record (see TypInfo::TypeInfo): numbers, characters, Booleans, enumerations, references
+// and class references inside itself, so that boxing one never allocates; a String as a counted,
+// immutable block of its characters, which copies share: copying such a TValue copies no
+// character and allocates nothing, and the last copy frees the block. A default-constructed
+// TValue is empty. An object is boxed with the type record of its own class.
 class TValue {
  public:
   constexpr TValue() noexcept = default;
-
-  // Boxes `value` as T's type. T is Integer, Int64, Boolean, Double, TClass or a pointer to a
-  // class on record.
-  template <class T>
-  static TValue From(T value) noexcept {
-    return detail::TBoxing<T>::Box(value);
+  TValue(const TValue& other) noexcept : type_(other.type_), bits_(other.bits_) {
+    if (IsManagedWord(type_)) [[unlikely]]
+      detail::AddRefManaged(bits_.Get());
   }
+  TValue(TValue&& other) noexcept : type_(other.type_), bits_(other.bits_) { other.type_ = 0; }
+  TValue& operator=(const TValue& other) noexcept { return *this = TValue(other); }
+  // Checks the value it replaces before it takes the new one: a test of one bit of that value
+  // (two instructions) is all an assignment over a value that owns nothing costs beyond its copy.
+  // Over one that does, the old block is released after the new value is stored, so that nothing
+  // of the new value need be kept across the release. (A self-move finds its own bit cleared,
+  // and keeps its value.)
+  TValue& operator=(TValue&& other) noexcept {
+    const std::uintptr_t type = other.type_;
+    const detail::TValueWord<> bits = other.bits_;
+    other.type_ = 0;
+    if (IsManagedWord(type_)) [[unlikely]] {
+      const std::uint64_t replaced = bits_.Get();
+      type_ = type;
+      bits_ = bits;
+      detail::ReleaseManaged(replaced);
+    } else {
+      type_ = type;
+      bits_ = bits;
+    }
+    return *this;
+  }
+  ~TValue() { Drop(); }
 
-  bool IsEmpty() const noexcept { return type_ == nullptr; }
-  PTypeInfo TypeInfo() const noexcept { return type_; }
-  TTypeKind Kind() const noexcept { return type_ != nullptr ? type_->Kind : TTypeKind::tkUnknown; }
+  // Boxes `value` as T's type (TypInfo::TypeInfo<T>()): a number, a character, a Boolean, an
+  // enumeration on record, a class reference, an object (boxed with its own class's record), or
+  // text (std::string, std::string_view or a NUL-terminated const char*, nullptr for empty), which
+  // is copied into a block of its own, the one allocation of the boxing.
+  template <class T>
+  static TValue From(const T& value) noexcept(!detail::TBoxing<std::decay_t<const T>>::kManaged) {
+    return detail::TBoxing<std::decay_t<const T>>::Box(value);
+  }
+  // The value of ordinal type `type` (an integer, a character, an enumeration, Boolean) whose
+  // ordinal is `ordinal`. Raises EInvalidCast when the type is not ordinal or its values do not
+  // reach the ordinal.
+  static TValue FromOrdinal(PTypeInfo type, Int64 ordinal);
+
+  bool IsEmpty() const noexcept { return type_ == 0; }
+  PTypeInfo TypeInfo() const noexcept { return reinterpret_cast<PTypeInfo>(type_ & ~kManaged); }
+  TTypeKind Kind() const noexcept { return IsEmpty() ? TTypeKind::tkUnknown : TypeInfo()->Kind; }
 
   // Unboxing: each accessor takes the value out when the TValue holds exactly that type, and
   // raises EInvalidCast otherwise (an empty TValue included). Cast converts between types.
@@ -75,6 +149,7 @@ class TValue {
   Int64 AsInt64() const { return AsType<Int64>(); }
   Boolean AsBoolean() const { return AsType<Boolean>(); }
   Double AsDouble() const { return AsType<Double>(); }
+  std::string AsString() const { return AsType<std::string>(); }
   TObject* AsObject() const {
     if (Kind() != TTypeKind::tkClass) [[unlikely]]
       RaiseUnboxed(&TObject::ClassDefinition.Type);
@@ -85,16 +160,29 @@ class TValue {
       RaiseUnboxed(&TypInfo::TClassType);
     return reinterpret_cast<TClass>(static_cast<std::uintptr_t>(bits_.Get()));
   }
-  // The value as T: exactly T's type for values, and for object references any instance of T's
+  // The ordinal of a value of ordinal type: an integer's value, a character's code, an
+  // enumeration's ordinal (a Boolean's 0 or 1). Raises EInvalidCast for any other type and for
+  // a UInt64 beyond Int64's range.
+  Int64 AsOrdinal() const;
+  // The value as T, T as in From: exactly T's type for values (std::string_view: a view of the
+  // characters, valid while a TValue holds them), and for object references any instance of T's
   // class or a descendant (or nil). Raises EInvalidCast otherwise.
   template <class T>
   T AsType() const {
     return detail::TBoxing<T>::Unbox(*this);
   }
 
-  // Converts to `target`: the same type; Integer to Int64 or Double; Int64 to Integer when it is
-  // in range, to Double when exact; an object (or nil) to any class it is an instance of; a
-  // class reference (or nil) to any class-reference type it fits. False, with `out` untouched,
+  // The value as text: numbers in decimal (floating point in the shortest form that reads back
+  // as the same value), characters and strings as they are (a UTF-16 code unit in UTF-8, a lone
+  // surrogate as U+FFFD), an enumeration's value by its name (its ordinal where it has none), an
+  // object or a class reference as its class's name, nil as "nil", an empty TValue as "(empty)".
+  std::string ToString() const;
+
+  // Converts to `target`, by the rules of docs/values.md: the same type; an integer to any integer
+  // type that holds its value, and to floating point when exact; Single to Double, and Double to
+  // Single when exact; AnsiChar to Char for ASCII; an object (or nil) to any class it is an
+  // instance of; a class reference (or nil) to any class-reference type it fits. Never between
+  // text and numbers, nor between an enumeration and anything else. False, with `out` untouched,
   // for every other pair and for an empty TValue.
   bool TryCast(PTypeInfo target, TValue& out) const noexcept;
   // As TryCast; raises EInvalidCast when the value does not fit.
@@ -105,102 +193,217 @@ class TValue {
   // does so through this one door, so that a TValue always holds what it says.
   friend struct detail::TValueAccess;
 
-  constexpr TValue(PTypeInfo type, std::uint64_t bits) noexcept : type_(type), bits_(bits) {}
+  // The low bit of the type word: the value holds a managed block. A type record is aligned to
+  // more than a byte, so the bit is free; kept beside the record's address, it spares an
+  // assignment a load of the record to learn whether the value it replaces owns anything.
+  static constexpr std::uintptr_t kManaged = 1;
+  static_assert(alignof(TTypeInfo) > kManaged);
+
+  static constexpr bool IsManagedWord(std::uintptr_t type) noexcept {
+    return (type & kManaged) != 0;
+  }
+  TValue(std::uintptr_t type, std::uint64_t bits) noexcept : type_(type), bits_(bits) {}
+  // Drops what the value owns, if anything, and leaves it empty.
+  void Drop() noexcept {
+    if (IsManagedWord(type_)) [[unlikely]] {
+      detail::ReleaseManaged(bits_.Get());
+      type_ = 0;
+    }
+  }
 
   // Raises EInvalidCast: this value was taken out as `expected`. Takes the value by its address,
   // so that a successful unboxing sets up nothing for it.
   [[noreturn, gnu::cold]] void RaiseUnboxed(PTypeInfo expected) const;
 
-  PTypeInfo type_ = nullptr;
-  // The value, in the low-order bytes of the word for one narrower than 64 bits (an Integer, a
-  // Boolean as 0 or 1, a reference); every byte beyond it is zero, so that no bit of a TValue is
-  // ever undefined, whichever way it is read.
+  // The type record's address, with kManaged set for a value that holds a managed block.
+  std::uintptr_t type_ = 0;
+  // The value in the low-order bytes of the word for one narrower than 64 bits (an Integer, a
+  // Boolean as 0 or 1, a reference, a String's block), zero beyond: no bit of a TValue is ever
+  // undefined, whichever way it is read.
   detail::TValueWord<> bits_;
 };
 
-// A TValue is the address of its type record and a 64-bit value word, nothing more: padding only
-// where the word's alignment asks for it. So 16 bytes, two words, on the 64-bit targets (returned
-// in two registers where the ABI returns such a struct so: x86-64 Linux, AArch64); 12 on 32-bit
-// x86 Linux, which aligns a 64-bit integer in a struct to 4 bytes; 16 on 32-bit Windows, which
-// aligns it to 8.
+// A TValue is its type word and its 64-bit value word, nothing more: padding only where the value
+// word's alignment asks for it. So 16 bytes, two words, on the 64-bit targets; 12 on 32-bit x86
+// Linux, which aligns a 64-bit integer in a struct to 4 bytes; 16 on 32-bit Windows, which aligns
+// it to 8.
 static_assert(sizeof(TValue) == (sizeof(std::uintptr_t) + alignof(std::uint64_t) - 1) /
                                         alignof(std::uint64_t) * alignof(std::uint64_t) +
                                     sizeof(std::uint64_t),
               "a TValue holds its type record's address and its value, and no other data");
 static_assert(sizeof(void*) != 8 || sizeof(TValue) == 16, "on a 64-bit target, two words");
-static_assert(std::is_trivially_copyable_v<TValue>, "a TValue is copied as plain memory");
 
 namespace detail {
+
+// A TValue's two words as plain data, which a function returns in registers where a TValue, which
+// is not trivially copyable, would come back through memory. Owns what the TValue would.
+struct TRawValue {
+  std::uintptr_t Type;
+  TValueWord<> Bits;
+};
 
 // The door through which the library pairs a type with a value: boxing, TryCast, and the
 // invokers, which unbox checked arguments and box what a code entry returns.
 struct TValueAccess {
-  // A TValue of `type` holding the value word `bits`. REQUIRES: `bits` is a value of `type`, as
-  // boxing makes it (TBoxing<T>::Bits).
-  static constexpr TValue Make(PTypeInfo type, std::uint64_t bits) noexcept {
+  // The type word of values of `type`, as a TValue holds it: its address, with the bit of a
+  // managed type.
+  static std::uintptr_t TypeWord(PTypeInfo type) noexcept {
+    return reinterpret_cast<std::uintptr_t>(type) | (IsManaged(type) ? TValue::kManaged : 0);
+  }
+  static std::uintptr_t TypeWord(const TValue& value) noexcept { return value.type_; }
+  // The type word of T's values (T as in TValue::From), as a constant.
+  template <class T>
+  static std::uintptr_t TypeWordOf() noexcept {
+    return reinterpret_cast<std::uintptr_t>(TBoxing<T>::kType) |
+           (TBoxing<T>::kManaged ? TValue::kManaged : 0);
+  }
+  // A TValue of the type word `type` holding the value word `bits`, whose reference (for a
+  // managed type) it takes over. REQUIRES: `bits` is a value of that type, as boxing makes it.
+  static TValue Make(std::uintptr_t type, std::uint64_t bits) noexcept {
     return TValue(type, bits);
+  }
+  static TValue Make(PTypeInfo type, std::uint64_t bits) noexcept {
+    return TValue(TypeWord(type), bits);
+  }
+  static TValue Make(TRawValue raw) noexcept { return TValue(raw.Type, raw.Bits.Get()); }
+  // The words of `value`, with what it owns; `value` is left empty.
+  static TRawValue Take(TValue& value) noexcept {
+    const TRawValue raw{value.type_, value.bits_};
+    value.type_ = 0;
+    return raw;
   }
   // The value word of `value`, as an invoker returns it.
   static std::uint64_t Bits(const TValue& value) noexcept { return value.bits_.Get(); }
+  // Takes the value word out of `value`, with its reference, and leaves `value` empty.
+  static std::uint64_t Release(TValue& value) noexcept {
+    value.type_ = 0;
+    return value.bits_.Get();
+  }
   [[noreturn]] static void RaiseUnboxed(const TValue& value, PTypeInfo expected) {
     value.RaiseUnboxed(expected);
   }
   // The value as T with no check. REQUIRES: `value` holds T's type, or TryCast accepted it for
   // T's type.
   template <class T>
-  static T Unchecked(const TValue& value) noexcept {
+  static T Unchecked(const TValue& value) {
     return TBoxing<T>::Raw(value.bits_.Get());
   }
 };
 
-// How a plain value of T (an integer, a Boolean, a Double, a class reference) is held: T's bits
-// in the low-order bytes of the word, zero beyond them.
-template <class T, PTypeInfo Type>
+// How a plain value of T (an integer, a character, a Boolean, an enumeration, a floating-point
+// number, a class reference) is held: T's bits in the low-order bytes of the word, zero beyond.
+template <class T>
 struct TScalarBoxing {
+  static constexpr bool kManaged = false;
+  static constexpr PTypeInfo kType = TypInfo::TypeInfo<T>();
+  // false for a type that cannot be put on record, which TypeInfo has stopped the compilation at
+  static constexpr bool kBoxable = TypInfo::Recordable<T>;
+
+  // An integer's bits in the low-order bytes, zero beyond: zero-extended whatever its signedness.
+  template <class TInteger>
+  static std::uint64_t Widen(TInteger value) noexcept {
+    return static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<TInteger>>(value));
+  }
   static std::uint64_t Bits(T value) noexcept {
-    if constexpr (std::is_same_v<T, Boolean>) {
+    if constexpr (!kBoxable) {
+      return 0;
+    } else if constexpr (std::is_same_v<T, Boolean>) {
       return value ? 1 : 0;
+    } else if constexpr (std::is_enum_v<T>) {
+      return Widen(static_cast<std::underlying_type_t<T>>(value));
+    } else if constexpr (std::is_same_v<T, char>) {
+      return static_cast<unsigned char>(value);  // a byte of text, whatever char's signedness
     } else if constexpr (std::is_integral_v<T>) {
-      return static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<T>>(value));
+      return Widen(value);
     } else if constexpr (std::is_pointer_v<T>) {
       return reinterpret_cast<std::uintptr_t>(value);
+    } else if constexpr (sizeof(T) == 4) {
+      return std::bit_cast<std::uint32_t>(value);
     } else {
-      static_assert(sizeof(T) == sizeof(std::uint64_t));
       return std::bit_cast<std::uint64_t>(value);
     }
   }
   static T Raw(std::uint64_t bits) noexcept {
-    if constexpr (std::is_same_v<T, Boolean>) {
+    if constexpr (!kBoxable) {
+      return T();
+    } else if constexpr (std::is_same_v<T, Boolean>) {
       return (bits & 1) != 0;
+    } else if constexpr (std::is_enum_v<T>) {
+      using TUnderlying = std::underlying_type_t<T>;
+      return static_cast<T>(
+          static_cast<TUnderlying>(static_cast<std::make_unsigned_t<TUnderlying>>(bits)));
     } else if constexpr (std::is_integral_v<T>) {
       return static_cast<T>(static_cast<std::make_unsigned_t<T>>(bits));
     } else if constexpr (std::is_pointer_v<T>) {
       return reinterpret_cast<T>(static_cast<std::uintptr_t>(bits));
+    } else if constexpr (sizeof(T) == 4) {
+      return std::bit_cast<T>(static_cast<std::uint32_t>(bits));
     } else {
       return std::bit_cast<T>(bits);
     }
   }
-  static TValue Box(T value) noexcept { return TValueAccess::Make(Type, Bits(value)); }
+  static TValue Box(T value) noexcept {
+    return TValueAccess::Make(reinterpret_cast<std::uintptr_t>(kType), Bits(value));
+  }
   static T Unbox(const TValue& value) {
-    if (value.TypeInfo() != Type) [[unlikely]]
-      TValueAccess::RaiseUnboxed(value, Type);
+    if (TValueAccess::TypeWord(value) != reinterpret_cast<std::uintptr_t>(kType)) [[unlikely]]
+      TValueAccess::RaiseUnboxed(value, kType);
     return TValueAccess::Unchecked<T>(value);
   }
 };
 
+// Text: held as a String's block, made from std::string, std::string_view or const char*.
+template <class T>
+struct TStringBoxing {
+  static constexpr bool kManaged = true;
+  static constexpr PTypeInfo kType = &TypInfo::StringType;
+
+  static std::string_view ViewOf(const T& value) noexcept {
+    if constexpr (std::is_pointer_v<T>) {
+      return value != nullptr ? std::string_view(value) : std::string_view();
+    } else {
+      return value;
+    }
+  }
+  // A new block of the text, counted once.
+  static std::uint64_t Bits(const T& value) {
+    return reinterpret_cast<std::uintptr_t>(NewStringBlock(ViewOf(value)));
+  }
+  static std::string_view View(std::uint64_t bits) noexcept {
+    const auto* block = reinterpret_cast<const TStringBlock*>(static_cast<std::uintptr_t>(bits));
+    return block != nullptr ? block->View() : std::string_view();
+  }
+  static T Raw(std::uint64_t bits) {
+    static_assert(!std::is_pointer_v<T>, "a String is taken out as std::string or a view of it");
+    return T(View(bits));
+  }
+  static TValue Box(const T& value) { return TValueAccess::Make(kType, Bits(value)); }
+  static T Unbox(const TValue& value) {
+    if (value.TypeInfo() != kType) [[unlikely]]
+      TValueAccess::RaiseUnboxed(value, kType);
+    return TValueAccess::Unchecked<T>(value);
+  }
+};
+
+// Every type TypInfo::TypeInfo knows but those below is a plain value. Any other stops the
+// compilation in TypeInfo, with the message that names the types that can be put on record.
+template <class T>
+struct TBoxing : TScalarBoxing<T> {};
+
 template <>
-struct TBoxing<Integer> : TScalarBoxing<Integer, &TypInfo::IntegerType> {};
+struct TBoxing<std::string> : TStringBoxing<std::string> {};
 template <>
-struct TBoxing<Int64> : TScalarBoxing<Int64, &TypInfo::Int64Type> {};
+struct TBoxing<std::string_view> : TStringBoxing<std::string_view> {};
 template <>
-struct TBoxing<Boolean> : TScalarBoxing<Boolean, &TypInfo::BooleanType> {};
+struct TBoxing<const char*> : TStringBoxing<const char*> {};
 template <>
-struct TBoxing<Double> : TScalarBoxing<Double, &TypInfo::DoubleType> {};
-template <>
-struct TBoxing<TClass> : TScalarBoxing<TClass, &TypInfo::TClassType> {};
+struct TBoxing<char*> : TStringBoxing<char*> {};
 
 template <OnRecord C>
 struct TBoxing<C*> {
+  static constexpr bool kManaged = false;
+  static constexpr PTypeInfo kType = TypInfo::TypeInfo<C*>();
+
   static std::uint64_t Bits(C* value) noexcept {
     return reinterpret_cast<std::uintptr_t>(static_cast<TObject*>(value));
   }
@@ -209,16 +412,15 @@ struct TBoxing<C*> {
   }
   static TValue Box(C* value) noexcept {
     // an instance is boxed with its own class's record; nil and class-less instances with C's
-    const PTypeInfo type = value != nullptr && value->ClassType() != nullptr
-                               ? value->ClassInfo()
-                               : TypInfo::TypeInfo<C*>();
-    return TValueAccess::Make(type, Bits(value));
+    const PTypeInfo type =
+        value != nullptr && value->ClassType() != nullptr ? value->ClassInfo() : kType;
+    return TValueAccess::Make(reinterpret_cast<std::uintptr_t>(type), Bits(value));
   }
   static C* Unbox(const TValue& value) {
     TObject* object = value.AsObject();
-    if (object != nullptr && value.TypeInfo() != TypInfo::TypeInfo<C*>() &&
-        !object->InheritsFrom(ClassRef<C>)) [[unlikely]]
-      TValueAccess::RaiseUnboxed(value, TypInfo::TypeInfo<C*>());
+    if (object != nullptr && value.TypeInfo() != kType && !object->InheritsFrom(ClassRef<C>))
+        [[unlikely]]
+      TValueAccess::RaiseUnboxed(value, kType);
     return static_cast<C*>(object);
   }
 };

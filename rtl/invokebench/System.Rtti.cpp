@@ -130,14 +130,18 @@ TInvokeTarget::TInvokeTarget(const TValue& receiver) noexcept : kind_(kEmpty) {
   }
 }
 
-TValue TRttiMethod::InvokeGeneral(TInvokeTarget self, TInvokeArgs args) const {
+detail::TRawValue TRttiMethod::InvokeInstance(TObject* instance, TInvokeArgs args) const {
+  return InvokeGeneral(TInvokeTarget(instance), args);
+}
+
+detail::TRawValue TRttiMethod::InvokeGeneral(TInvokeTarget self, TInvokeArgs args) const {
   if (args.Size() != site_.ParamCount) [[unlikely]]
     detail::RaiseParameterCountMismatch(site_, args.Size());
-  if (self.IsInstance())
-    return detail::BoxResult(site_, site_.InstanceInvoker(self.Self(), args.Data(), site_));
-  if (self.IsClass())
-    return detail::BoxResult(site_, site_.ClassInvoker(self.Self(), args.Data(), site_));
-  detail::RaiseInvalidReceiver(site_, self.ActualType());
+  if (site_.HasVarParams && !args.Writable()) detail::RaiseArgumentsNotWritable(site_);
+  if (!self.IsInstance() && !self.IsClass()) detail::RaiseInvalidReceiver(site_, self.ActualType());
+  const detail::TInvoker invoker = self.IsInstance() ? site_.InstanceInvoker : site_.ClassInvoker;
+  TValue result = detail::BoxResult(site_, invoker(self.Self(), args.Data(), site_));
+  return detail::TValueAccess::Take(result);
 }
 
 // --- the context ---

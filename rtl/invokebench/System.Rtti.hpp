@@ -131,7 +131,9 @@ class TInvokeTarget {
   std::uintptr_t kind_;
 };
 
-// The arguments of a call: an array, a std::vector or a span of TValue, or a braced list.
+// The arguments of a call: an array, a std::vector or a span of TValue, or a braced list. A list
+// of TValues that are not const (an array, a vector, a span of TValue) is writable: a method's
+// var parameters set their arguments in it.
 class TInvokeArgs {
  public:
   constexpr TInvokeArgs() noexcept = default;
@@ -139,32 +141,41 @@ class TInvokeArgs {
   template <class TRange>
   requires std::is_convertible_v<TRange&&, std::span<const TValue>>
   constexpr TInvokeArgs(TRange&& args) noexcept  // NOLINT(bugprone-forwarding-reference-overload)
-      : TInvokeArgs(std::span<const TValue>(std::forward<TRange>(args))) {}
-  constexpr TInvokeArgs(std::span<const TValue> args) noexcept
-      : data_(args.data()), size_(args.size()) {}
+      : TInvokeArgs(std::span<const TValue>(std::forward<TRange>(args)),
+                    std::is_convertible_v<TRange&&, std::span<TValue>>) {}
+  constexpr TInvokeArgs(std::span<const TValue> args) noexcept : TInvokeArgs(args, false) {}
   // NOTE: the list lives to the end of the call it is written in, as the TInvokeArgs does
   constexpr TInvokeArgs(std::initializer_list<TValue> args) noexcept
       : TInvokeArgs(std::span<const TValue>(args.begin(), args.size())) {}
 
   const TValue* Data() const noexcept { return data_; }
-  std::size_t Size() const noexcept { return size_; }
+  std::size_t Size() const noexcept { return sizeAndWritable_ >> 1; }
+  bool Writable() const noexcept { return (sizeAndWritable_ & 1) != 0; }
 
  private:
+  constexpr TInvokeArgs(std::span<const TValue> args, bool writable) noexcept
+      : data_(args.data()), sizeAndWritable_(args.size() << 1 | (writable ? 1 : 0)) {}
+
   const TValue* data_ = nullptr;
-  std::size_t size_ = 0;
+  // the count, and in the low bit whether the list is writable: two words, passed in registers
+  std::size_t sizeAndWritable_ = 0;
 };
 
 // A parameter of a method.
 class TRttiParameter {
  public:
-  TRttiParameter(TRttiKey /*key*/, std::string_view name, const TRttiType* type) noexcept
-      : name_(name), type_(type) {}
+  TRttiParameter(TRttiKey /*key*/, std::string_view name, const TRttiType* type,
+                 TParamFlags flags) noexcept
+      : name_(name), type_(type), flags_(flags) {}
   std::string_view Name() const noexcept { return name_; }
   const TRttiType* ParamType() const noexcept { return type_; }
+  // How it is passed: by value, as const T&, or as T&, a var parameter (see TParamFlags).
+  TParamFlags Flags() const noexcept { return flags_; }
 
  private:
   std::string_view name_;
   const TRttiType* type_;
+  TParamFlags flags_;
 };
 
 // A type on record. Owned by the reflection facility; valid for the rest of the run.
@@ -266,22 +277,35 @@ class TRttiMethod {
   // against its parameter's type, converting it where TValue::TryCast allows (EInvalidCast where
   // it does not). Then calls the code entry and returns the result boxed as the result type
   // (empty for a procedure). Allocates nothing of its own.
-  TValue Invoke(TInvokeTarget self, TInvokeArgs args) const {
+  TValue Invoke(TObject* instance, TInvokeArgs args) const {
     // the reflective call of an instance method with a word result, whose count fits: inlined
     // into the caller down to the call of the word invoker, which checks the rest; every other
     // call goes out of line, so that the caller's code holds the one path
-    if (self.IsInstance() && args.Size() == site_.WordCount) [[likely]]
-      return detail::BoxWord(site_, site_.WordInvoker(self.Self(), args.Data(), site_));
-    if (args.Size() != site_.ParamCount) [[unlikely]]
-      detail::RaiseParameterCountMismatch(site_, args.Size());
-    if (self.IsInstance())
-      return detail::BoxResult(site_, site_.InstanceInvoker(self.Self(), args.Data(), site_));
-    return InvokeGeneral(self, args);
+    if (args.Size() == site_.WordCount) [[likely]]
+      return detail::BoxWord(site_, site_.WordInvoker({.Instance = instance}, args.Data(), site_));
+    return detail::TValueAccess::Make(InvokeInstance(instance, args));
+  }
+  // An array of arguments: as above, with the count a constant, which the call out of line then
+  // holds itself: the caller's code sets up nothing for it.
+  template <std::size_t N>
+  TValue Invoke(TObject* instance, TValue (&args)[N]) const {
+    if (N == site_.WordCount) [[likely]]
+      return detail::BoxWord(site_, site_.WordInvoker({.Instance = instance}, args, site_));
+    return detail::TValueAccess::Make(InvokeArray<N>(instance, args));
+  }
+  TValue Invoke(TInvokeTarget self, TInvokeArgs args) const {
+    return detail::TValueAccess::Make(InvokeGeneral(self, args));
   }
 
  private:
   // Invoke but for its word call: the count, then the receiver's kind, then the general invoker.
-  TValue InvokeGeneral(TInvokeTarget self, TInvokeArgs args) const;
+  // Returns the result's words, in registers.
+  detail::TRawValue InvokeGeneral(TInvokeTarget self, TInvokeArgs args) const;
+  detail::TRawValue InvokeInstance(TObject* instance, TInvokeArgs args) const;
+  template <std::size_t N>
+  [[gnu::noinline]] detail::TRawValue InvokeArray(TObject* instance, TValue* args) const {
+    return InvokeInstance(instance, TInvokeArgs(std::span<TValue, N>(args, N)));
+  }
 
   detail::TCallSite site_;  // the record too
   const TRttiInstanceType* parent_;

@@ -52,12 +52,42 @@ using TClass = const TClassRecord*;
 // The kinds of type the library puts on record and can box in a TValue.
 enum class TTypeKind : std::uint8_t {
   tkUnknown,
-  tkInteger,      // Integer, 32-bit signed
-  tkEnumeration,  // Boolean
-  tkFloat,        // Double
-  tkInt64,
-  tkClass,     // an instance of a class
-  tkClassRef,  // a class reference
+  tkInteger,  // an integer of 32 bits or fewer: ShortInt, SmallInt, Integer, Byte, Word, Cardinal
+  tkEnumeration,  // Boolean, and the enumerations put on record with RTL_ENUM
+  tkFloat,        // Single, Double
+  tkInt64,        // Int64, UInt64
+  tkClass,        // an instance of a class
+  tkClassRef,     // a class reference
+  tkChar,         // AnsiChar: one byte of text
+  tkWChar,        // Char: a UTF-16 code unit
+  tkString,       // String: UTF-8 text, held counted and shared
+};
+
+// The width and signedness of an ordinal type (an integer, a character, an enumeration).
+enum class TOrdType : std::uint8_t {
+  otSByte,
+  otUByte,
+  otSWord,
+  otUWord,
+  otSLong,
+  otULong,
+  otSQuad,
+  otUQuad,
+};
+enum class TFloatType : std::uint8_t { ftSingle, ftDouble };
+
+// A value of an enumeration: its name and its ordinal.
+struct TEnumValue {
+  std::string_view Name;
+  std::int64_t Ordinal;
+};
+
+// What a type record knows of its kind beyond the kind itself: an ordinal's width and
+// signedness, a floating-point type's width, an enumeration's values.
+struct TTypeData {
+  TOrdType OrdType = TOrdType::otSLong;  // for the ordinal kinds and their 64-bit twins
+  TFloatType FloatType = TFloatType::ftDouble;
+  std::span<const TEnumValue> EnumValues = {};  // in declared order
 };
 
 // A type record. For tkClass, ClassType is the class; for tkClassRef, the class whose descendants
@@ -70,6 +100,9 @@ struct TTypeInfo {
   // UnitName, a full stop and Name, as one string, where the record holds them so (the records
   // that RTL_DEFINE_CLASS writes do); empty, and the reflection facility joins them, where not.
   std::string_view QualifiedName = {};
+  // The facts of the kind; nullptr for a class or a class reference, and for a record made by
+  // hand, whose values then convert to no other type.
+  const TTypeData* TypeData = nullptr;
 };
 using PTypeInfo = const TTypeInfo*;
 
@@ -80,6 +113,9 @@ enum class TMethodKind : std::uint8_t { mkProcedure, mkFunction, mkConstructor }
 enum class TCallConv : std::uint8_t { ccReg };
 enum class TDispatchKind : std::uint8_t { dkStatic };
 enum class TMemberVisibility : std::uint8_t { mvPrivate, mvProtected, mvPublic, mvPublished };
+// How a parameter is passed: by value; as `const T&`, which a call passes as by value; or as
+// `T&`, a var parameter, whose argument Invoke passes in and sets to the value the method left.
+enum class TParamFlags : std::uint8_t { pfNone, pfConst, pfVar };
 
 // A method record. The parameter lists leave the receiver out. The records hold what the
 // reflection facility calls a method through as the addresses of constants of its own types
@@ -98,8 +134,9 @@ struct TMethodRecord {
   CodePointer (*EraseCode)(const void* code) noexcept;  // the entry with its type erased
   const void* Invoker;  // the address of the signature's general invoker (a TInvoker)
   // The address of the method's word invoker (a TWordInvoker), for an instance method with an
-  // Integer, a Boolean or no result; nullptr for any other.
+  // Integer, a Boolean or no result and no var parameter; nullptr for any other.
   const void* WordInvoker;
+  const TParamFlags* ParamFlags = nullptr;  // ParamCount of them; nullptr: all by value
 };
 
 // --- class records and the root class ---

@@ -10,12 +10,20 @@
 namespace TestSupport {
 bool CountsAllocations() noexcept { return false; }
 std::size_t AllocationCount() noexcept { return 0; }
+std::size_t FreeCount() noexcept { return 0; }
 }  // namespace TestSupport
 
 #else
 
 namespace {
 constinit std::atomic<std::size_t> allocations{0};
+constinit std::atomic<std::size_t> frees{0};
+
+void Free(void* p) noexcept {
+  if (p == nullptr) return;
+  frees.fetch_add(1, std::memory_order_relaxed);
+  std::free(p);
+}
 
 void* Allocate(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
@@ -39,13 +47,16 @@ void* AllocateAligned(std::size_t size, std::align_val_t align) {
 }
 
 void FreeAligned(void* p) noexcept {
-  if (p != nullptr) std::free(static_cast<void**>(p)[-1]);
+  if (p == nullptr) return;
+  frees.fetch_add(1, std::memory_order_relaxed);
+  std::free(static_cast<void**>(p)[-1]);
 }
 }  // namespace
 
 namespace TestSupport {
 bool CountsAllocations() noexcept { return true; }
 std::size_t AllocationCount() noexcept { return allocations.load(std::memory_order_relaxed); }
+std::size_t FreeCount() noexcept { return frees.load(std::memory_order_relaxed); }
 }  // namespace TestSupport
 
 void* operator new(std::size_t size) { return Allocate(size); }
@@ -70,10 +81,10 @@ void* operator new(std::size_t size, std::align_val_t align) {
 void* operator new[](std::size_t size, std::align_val_t align) {
   return AllocateAligned(size, align);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, std::size_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { Free(p); }
 void operator delete(void* p, std::align_val_t) noexcept { FreeAligned(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { FreeAligned(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { FreeAligned(p); }

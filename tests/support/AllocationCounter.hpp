@@ -8,4 +8,6 @@ namespace TestSupport {
 bool CountsAllocations() noexcept;
 // Allocations so far; always 0 when the build does not count.
 std::size_t AllocationCount() noexcept;
+// Blocks given back so far (a delete of nullptr is none); always 0 when the build does not count.
+std::size_t FreeCount() noexcept;
 }  // namespace TestSupport

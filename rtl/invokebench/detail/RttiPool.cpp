@@ -385,8 +385,10 @@ void TRttiPool::BuildOwnMethods(TRttiInstanceType& type) const noexcept {
     TRttiParameter* const first = params + builtParams_;
     std::string_view names = record.ParamNames;
     for (std::size_t p = 0; p < record.ParamCount; ++p) {
-      new (params + builtParams_++)
-          TRttiParameter(TRttiKey(), detail::TakeParamName(names), Get(record.ParamTypes[p]));
+      const TParamFlags flags =
+          record.ParamFlags != nullptr ? record.ParamFlags[p] : TParamFlags::pfNone;
+      new (params + builtParams_++) TRttiParameter(TRttiKey(), detail::TakeParamName(names),
+                                                   Get(record.ParamTypes[p]), flags);
     }
     const TRttiType* result = record.ResultType != nullptr ? Get(record.ResultType) : nullptr;
     methodTags[method] = detail::FoldedNameTag(record.Name);

@@ -7,6 +7,8 @@ namespace System::SysConst {
 
 inline constexpr std::string_view SInvalidCast = "Invalid class typecast";
 inline constexpr std::string_view SParameterCountMismatch = "Parameter count mismatch";
+// A var parameter's argument in a list that the call cannot set (a braced list, const TValues).
+inline constexpr std::string_view SArgumentsNotWritable = "Var parameter needs a writable argument";
 inline constexpr std::string_view STypeNotFound = "Type not found";
 inline constexpr std::string_view SMethodNotFound = "Method not found";
 // A failed lookup that knows what it looked for: the type's qualified name; the method's name and
