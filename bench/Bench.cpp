@@ -1,6 +1,7 @@
 #include "Bench.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -81,9 +82,9 @@ double BaselineSeconds(const std::vector<benchmark::BenchmarkReporter::Run>& run
 
 }  // namespace
 
-TDirectRatioReporter::TDirectRatioReporter(
-    std::unique_ptr<benchmark::BenchmarkReporter> inner) noexcept
-    : inner_(std::move(inner)) {}
+TDirectRatioReporter::TDirectRatioReporter(std::unique_ptr<benchmark::BenchmarkReporter> inner,
+                                           bool atOnce) noexcept
+    : inner_(std::move(inner)), atOnce_(atOnce) {}
 
 bool TDirectRatioReporter::ReportContext(const Context& context) {
   // the library has pointed this reporter at its streams by now
@@ -95,15 +96,23 @@ bool TDirectRatioReporter::ReportContext(const Context& context) {
 void TDirectRatioReporter::ReportRuns(const std::vector<Run>& runs) {
   if (baselineSeconds_ == 0) baselineSeconds_ = BaselineSeconds(runs);
   held_.push_back(runs);
-  if (baselineSeconds_ == 0) return;
-  for (std::vector<Run>& held : held_) PassOn(std::move(held));
-  held_.clear();
+  if (baselineSeconds_ != 0 && !atOnce_) PassOnHeld();
 }
 
 void TDirectRatioReporter::Finalize() {
-  for (std::vector<Run>& held : held_) PassOn(std::move(held));  // no baseline was reported
-  held_.clear();
+  PassOnHeld();  // at once, or no baseline was reported
   inner_->Finalize();
+}
+
+void TDirectRatioReporter::PassOnHeld() {
+  if (atOnce_ && !held_.empty()) {
+    std::vector<Run> all;
+    for (std::vector<Run>& held : held_) all.insert(all.end(), held.begin(), held.end());
+    PassOn(std::move(all));
+  } else {
+    for (std::vector<Run>& held : held_) PassOn(std::move(held));
+  }
+  held_.clear();
 }
 
 void TDirectRatioReporter::PassOn(std::vector<Run> runs) {
@@ -117,26 +126,56 @@ void TDirectRatioReporter::PassOn(std::vector<Run> runs) {
   inner_->ReportRuns(runs);
 }
 
-TReporters MakeReporters(int argc, char** argv) {
-  std::string_view out;
-  std::string_view format = "json";
+TOutputFlags ReadOutputFlags(int argc, char** argv) {
+  TOutputFlags flags;
+  struct TFlag {
+    std::string_view Prefix;
+    const char* Variable;
+    std::string* Value;
+  };
+  const TFlag known[] = {
+      {"--benchmark_format=", "BENCHMARK_FORMAT", &flags.Format},
+      {"--benchmark_out=", "BENCHMARK_OUT", &flags.Out},
+      {"--benchmark_out_format=", "BENCHMARK_OUT_FORMAT", &flags.OutFormat},
+  };
+  for (const TFlag& flag : known) {
+    if (const char* set = std::getenv(flag.Variable)) *flag.Value = set;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg.starts_with("--benchmark_out=")) out = arg.substr(arg.find('=') + 1);
-    if (arg.starts_with("--benchmark_out_format=")) format = arg.substr(arg.find('=') + 1);
-  }
-  TReporters reporters;
-  reporters.Display = std::make_unique<TDirectRatioReporter>(
-      std::unique_ptr<benchmark::BenchmarkReporter>(benchmark::CreateDefaultDisplayReporter()));
-  // the library's own reporter writes the formats left (csv, deprecated), without the ratio
-  if (!out.empty() && (format == "json" || format == "console")) {
-    std::unique_ptr<benchmark::BenchmarkReporter> file;
-    if (format == "console") {
-      file = std::make_unique<benchmark::ConsoleReporter>(benchmark::ConsoleReporter::OO_None);
-    } else {
-      file = std::make_unique<benchmark::JSONReporter>();
+    for (const TFlag& flag : known) {
+      if (arg.starts_with(flag.Prefix)) *flag.Value = arg.substr(flag.Prefix.size());
     }
-    reporters.File = std::make_unique<TDirectRatioReporter>(std::move(file));
+  }
+  return flags;
+}
+
+namespace {
+std::unique_ptr<benchmark::BenchmarkReporter> FileReporter(const std::string& format) {
+  if (format == "json") return std::make_unique<benchmark::JSONReporter>();
+  if (format == "console")
+    return std::make_unique<benchmark::ConsoleReporter>(benchmark::ConsoleReporter::OO_None);
+  if (format == "csv") {
+    // deprecated by the library, and still the one it would write itself
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return std::make_unique<benchmark::CSVReporter>();
+#pragma GCC diagnostic pop
+  }
+  return nullptr;
+}
+}  // namespace
+
+TReporters MakeReporters(const TOutputFlags& flags) {
+  TReporters reporters;
+  // the library's own choice, from the flags that Initialize has read
+  reporters.Display = std::make_unique<TDirectRatioReporter>(
+      std::unique_ptr<benchmark::BenchmarkReporter>(benchmark::CreateDefaultDisplayReporter()),
+      flags.Format == "csv");
+  if (flags.Out.empty()) return reporters;
+  if (auto file = FileReporter(flags.OutFormat)) {
+    reporters.File =
+        std::make_unique<TDirectRatioReporter>(std::move(file), flags.OutFormat == "csv");
   }
   return reporters;
 }

@@ -48,31 +48,48 @@ inline constexpr const char* kBaseline = "BM_DirectCall";
 // A reporter that adds "x_direct" to every run it passes on to `inner`: the run's time per call
 // over the median time per call of the baseline's runs in the same process, whatever order the
 // benchmarks run in. Runs reported before the baseline's are held until the baseline has been
-// reported (at the latest until Finalize), then passed on in their order.
+// reported (at the latest until Finalize), then passed on in their order; with `atOnce` every run
+// is held until Finalize and passed on in one batch, for the CSV reporter, which names its
+// columns after the counters of the first batch it is given and stops at a counter it has not
+// named (the scale benchmarks report counters of their own).
 class TDirectRatioReporter : public benchmark::BenchmarkReporter {
  public:
-  explicit TDirectRatioReporter(std::unique_ptr<benchmark::BenchmarkReporter> inner) noexcept;
+  TDirectRatioReporter(std::unique_ptr<benchmark::BenchmarkReporter> inner, bool atOnce) noexcept;
 
   bool ReportContext(const Context& context) override;
   void ReportRuns(const std::vector<Run>& runs) override;
   void Finalize() override;
 
  private:
+  void PassOnHeld();
   void PassOn(std::vector<Run> runs);
   std::unique_ptr<benchmark::BenchmarkReporter> inner_;
+  bool atOnce_;
   double baselineSeconds_ = 0;  // per call; 0 until the baseline has been reported
   std::vector<std::vector<Run>> held_;
 };
 
-// The suite's reporters: the display reporter that the flags ask for, and, when --benchmark_out
-// is given, the file reporter of --benchmark_out_format (json or console; none for csv, which the
-// library then writes without the ratio), each behind a TDirectRatioReporter. REQUIRES: the command
-// line as main received it, before benchmark::Initialize takes the library's flags out of it.
+// The output flags as the library reads them: --benchmark_format, --benchmark_out (empty: no
+// file) and --benchmark_out_format, the last of each on the command line, or else
+// BENCHMARK_FORMAT, BENCHMARK_OUT and BENCHMARK_OUT_FORMAT. REQUIRES: the command line as main
+// received it, before benchmark::Initialize takes the library's flags out of it.
+struct TOutputFlags {
+  std::string Format = "console";
+  std::string Out;
+  std::string OutFormat = "json";
+};
+TOutputFlags ReadOutputFlags(int argc, char** argv);
+
+// The suite's reporters, each behind a TDirectRatioReporter: the display reporter of
+// --benchmark_format, and with --benchmark_out the file reporter of --benchmark_out_format
+// (console, json or csv, the formats that Initialize accepts). REQUIRES: after
+// benchmark::Initialize, which the library's display reporter reads its flags from (the format,
+// colour, tabular counters).
 struct TReporters {
   std::unique_ptr<benchmark::BenchmarkReporter> Display;
   std::unique_ptr<benchmark::BenchmarkReporter> File;
 };
-TReporters MakeReporters(int argc, char** argv);
+TReporters MakeReporters(const TOutputFlags& flags);
 
 // The code entry of CoolUnit.TCoolClass.Foo and an instance, found once through the facility.
 struct TFoo {

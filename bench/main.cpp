@@ -24,9 +24,10 @@ void RunBenchmarks() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Reporters = Bench::MakeReporters(argc, argv);
+  const Bench::TOutputFlags flags = Bench::ReadOutputFlags(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Reporters = Bench::MakeReporters(flags);
   System::IsConsole = true;
   return SysInit::StartExe(Program, &RunBenchmarks);
 }
