@@ -18,11 +18,12 @@ namespace System::Rtti {
 namespace detail {
 [[gnu::noinline]] void RaiseNotFound(bool method, std::string_view name, std::string_view scope) {
   if (name.empty() && scope.empty()) {
-    throw ENotFound(method ? SysConst::SMethodNotFound : SysConst::STypeNotFound, name);
+    throw ENotFound(SysConst::Text(method ? SysConst::SMethodNotFound : SysConst::STypeNotFound),
+                    name);
   }
   // the format's "%s" filled in turn with the name and the class
   const std::string_view format =
-      method ? SysConst::SMethodNamedNotFound : SysConst::STypeNamedNotFound;
+      SysConst::Text(method ? SysConst::SMethodNamedNotFound : SysConst::STypeNamedNotFound);
   const std::string_view fills[] = {name, scope};
   std::string message;
   std::size_t fill = 0;
@@ -836,12 +837,13 @@ TValue TRttiMethod::Invoke(const TValue& receiver, std::span<const TValue> args)
 namespace detail {
 
 [[gnu::noinline]] void RaiseParameterCountMismatch(const TCallSite& site, std::size_t given) {
-  throw EInvocationError(SysConst::SParameterCountMismatch, site.Record->Name, site.ParamCount,
-                         given);
+  throw EInvocationError(SysConst::Text(SysConst::SParameterCountMismatch), site.Record->Name,
+                         site.ParamCount, given);
 }
 
 [[gnu::noinline]] void RaiseInvalidReceiver(const TCallSite& site, PTypeInfo actual) {
-  throw EInvalidCast(SysConst::SInvalidCast, site.Owner->TypeInfo, actual, site.Record->Name);
+  throw EInvalidCast(SysConst::Text(SysConst::SInvalidCast), site.Owner->TypeInfo, actual,
+                     site.Record->Name);
 }
 
 void CheckReceiver(TClass cls, const TCallSite& site) {
@@ -852,8 +854,8 @@ void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValu
   const PTypeInfo* const types = site.Record->ParamTypes;
   for (std::size_t i = 0; i < site.ParamCount; ++i) {
     if (!args[i].TryCast(types[i], out[i])) [[unlikely]] {
-      throw EInvalidCast(SysConst::SInvalidCast, types[i], args[i].TypeInfo(), site.Record->Name,
-                         static_cast<int>(i));
+      throw EInvalidCast(SysConst::Text(SysConst::SInvalidCast), types[i], args[i].TypeInfo(),
+                         site.Record->Name, static_cast<int>(i));
     }
   }
 }
@@ -865,7 +867,7 @@ RTL_REGISTER TypInfo::TInvokeResult RejectReceiver(TypInfo::TInvokeSelf self,
   if (site.Record->Kind != TypInfo::TMethodKind::mkConstructor) {
     RaiseInvalidReceiver(site, &TypInfo::TClassType);
   }
-  throw EInvalidCast(SysConst::SInvalidCast, &TypInfo::TClassType,
+  throw EInvalidCast(SysConst::Text(SysConst::SInvalidCast), &TypInfo::TClassType,
                      self.Instance != nullptr ? self.Instance->ClassInfo() : nullptr,
                      site.Record->Name);
 }
