@@ -118,7 +118,8 @@ TCatalog::TCatalog(std::string_view bytes) noexcept : bytes_(bytes) {
     for (std::uint32_t i = 0; i < count_; ++i) {
       const std::uint64_t length = Word(table + std::size_t{i} * 8);
       const std::uint64_t offset = Word(table + std::size_t{i} * 8 + 4);
-      if (offset >= size || length >= size - offset || bytes_[offset + length] != '\0') return;
+      if (offset >= size || length >= size - offset) return;
+      if (bytes_[static_cast<std::size_t>(offset + length)] != '\0') return;
     }
   }
   valid_ = true;
