@@ -110,27 +110,34 @@ std::map<int, std::string> ReadRc(const std::string& path) {
   return strings;
 }
 
-// Every message of the table has a German text in each language's sources: in de.po, under its
-// name with its built-in text as the key, and in de.rc, the same text under its number. Neither
-// holds a text for a message that the table does not have.
-TEST(TextsTest, EveryMessageHasAGermanTextThatFits) {
-  const auto po = ReadPo(RTL_TEXTS_SOURCE_DIR "/de.po");
-  const auto rc = ReadRc(RTL_TEXTS_SOURCE_DIR "/de.rc");
-  ASSERT_FALSE(po.empty());
-  ASSERT_FALSE(rc.empty());
-  for (const auto& message : kMessages) {
-    const std::string name(message.Name);
-    SCOPED_TRACE(name);
-    const auto entry = po.find(name);
-    ASSERT_NE(entry, po.end()) << "de.po has no entry with msgctxt \"" << name << "\"";
-    EXPECT_EQ(entry->second.Id, message.Text) << "de.po's msgid is not the built-in text";
-    EXPECT_TRUE(FitsInPlaceOf(message.Text, entry->second.Text)) << entry->second.Text;
-    const auto string = rc.find(message.Number);
-    ASSERT_NE(string, rc.end()) << "de.rc has no string " << message.Number;
-    EXPECT_EQ(string->second, entry->second.Text) << "de.rc and de.po differ";
+// Every message of the table has a text that fits in each language's sources (German, and any
+// other that the library builds): in <language>.po under its name, with its built-in text as the
+// key, and in <language>.rc the same text under its number. Neither holds a text for a message
+// that the table does not have.
+TEST(TextsTest, EveryMessageHasATextThatFitsInEachLanguage) {
+  std::istringstream languages(RTL_LANGUAGES);
+  for (std::string language; std::getline(languages, language, ',');) {
+    SCOPED_TRACE(language);
+    const std::string po = language + ".po";
+    const std::string rc = language + ".rc";
+    const auto entries = ReadPo(RTL_TEXTS_SOURCE_DIR "/" + po);
+    const auto strings = ReadRc(RTL_TEXTS_SOURCE_DIR "/" + rc);
+    ASSERT_FALSE(entries.empty()) << po;
+    ASSERT_FALSE(strings.empty()) << rc;
+    for (const auto& message : kMessages) {
+      const std::string name(message.Name);
+      SCOPED_TRACE(name);
+      const auto entry = entries.find(name);
+      ASSERT_NE(entry, entries.end()) << po << " has no entry with msgctxt \"" << name << "\"";
+      EXPECT_EQ(entry->second.Id, message.Text) << po << ": its msgid is not the built-in text";
+      EXPECT_TRUE(FitsInPlaceOf(message.Text, entry->second.Text)) << entry->second.Text;
+      const auto string = strings.find(message.Number);
+      ASSERT_NE(string, strings.end()) << rc << " has no string " << message.Number;
+      EXPECT_EQ(string->second, entry->second.Text) << rc << " and " << po << " differ";
+    }
+    EXPECT_EQ(entries.size(), std::size(kMessages)) << po << " has entries of no message";
+    EXPECT_EQ(strings.size(), std::size(kMessages)) << rc << " has strings of no message";
   }
-  EXPECT_EQ(po.size(), std::size(kMessages)) << "de.po has entries of no message";
-  EXPECT_EQ(rc.size(), std::size(kMessages)) << "de.rc has strings of no message";
 }
 
 }  // namespace
