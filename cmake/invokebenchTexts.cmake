@@ -21,6 +21,8 @@ function(invokebench_add_texts target)
     list(GET parts 0 language)
     list(GET parts 1 file)
     if(WIN32)
+      # Windows writes a language's territory after a dash: fr_CA is fr-CA there
+      string(REPLACE "_" "-" language "${language}")
       set(dir "${folder}")
       set(copy "${folder}/${program}.${language}")
     else()
