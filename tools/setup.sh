@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs what the README's two commands need on Debian or Ubuntu, and does nothing when it is
-# all there: CMake, Ninja, GCC, GoogleTest, and valgrind for the call-count tests.
+# all there: CMake, Ninja, GCC, GoogleTest, gettext (msgfmt builds the language files), and
+# valgrind for the call-count tests.
 set -eu
-packages="cmake ninja-build g++ libgtest-dev valgrind"
+packages="cmake ninja-build g++ libgtest-dev gettext valgrind"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
