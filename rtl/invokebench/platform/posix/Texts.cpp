@@ -34,6 +34,9 @@ namespace System::Platform {
 
 namespace {
 
+// The block that holds the texts taken, never freed: they are read until the process ends.
+constinit char* keptTexts = nullptr;
+
 // Larger than any catalog of messages; a file larger is not read.
 constexpr std::size_t kLargestCatalog = std::size_t{16} << 20;
 
@@ -252,8 +255,7 @@ void KeepTexts(const TCatalog& catalog, std::span<const TMessageKey> messages,
     total += catalog.Find({message.Name, "\x04", message.Text}).size();
   }
   if (total == 0) return;
-  // never freed: the texts are read until the process ends
-  auto* block = static_cast<char*>(std::malloc(total));
+  char* block = keptTexts = static_cast<char*>(std::malloc(total));
   if (block == nullptr) return;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     const std::string_view text = catalog.Find({messages[i].Name, "\x04", messages[i].Text});

@@ -22,6 +22,9 @@ namespace System::Platform {
 
 namespace {
 
+// The block that holds the texts taken, never freed: they are read until the process ends.
+constinit char* keptTexts = nullptr;
+
 constexpr wchar_t kSettingsKey[] = L"Software\\invokebench\\Locales";
 
 // A path put together in a fixed buffer; Ok false once a part did not fit.
@@ -155,8 +158,7 @@ void ReadMessageTexts(std::span<const TMessageKey> messages,
   };
   std::size_t total = 0;
   for (const TMessageKey& message : messages) total += Utf8Of(textOf(message), nullptr, 0);
-  // never freed: the texts are read until the process ends
-  auto* block = total > 0 ? static_cast<char*>(std::malloc(total)) : nullptr;
+  char* block = keptTexts = total > 0 ? static_cast<char*>(std::malloc(total)) : nullptr;
   for (std::size_t i = 0; block != nullptr && i < messages.size(); ++i) {
     const std::size_t size = Utf8Of(textOf(messages[i]), block, total);
     texts[i] = std::string_view(block, size);
