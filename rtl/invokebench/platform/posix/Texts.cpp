@@ -270,40 +270,34 @@ void KeepTexts(const TCatalog& catalog, std::span<const TMessageKey> messages,
 
 void ReadMessageTexts(std::span<const TMessageKey> messages,
                       std::span<std::string_view> texts) noexcept {
-  char program[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", program, sizeof program);
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof program) return;
-  const std::string_view path(program, static_cast<std::size_t>(length));
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self) return;
+  const std::string_view path(self, static_cast<std::size_t>(length));
   const std::size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return;
   const std::string_view folder = path.substr(0, slash + 1);
-  const std::string_view name = path.substr(slash + 1);
+  const std::string_view program = path.substr(slash + 1);
 
   std::string_view languages = ChosenLanguages();
   while (!languages.empty()) {
     const std::size_t colon = languages.find(':');
     const std::string_view language = languages.substr(0, colon);
     languages = colon == std::string_view::npos ? std::string_view{} : languages.substr(colon + 1);
-    const TLanguageName parts = SplitName(language);
-    if (parts.Language.empty()) continue;
-    const bool territory = !parts.Territory.empty();
-    const bool modifier = !parts.Modifier.empty();
-    // most specific first
-    const struct {
-      bool Exists;
-      bool WithTerritory;
-      bool WithModifier;
-    } variants[] = {{territory && modifier, true, true},
-                    {territory, true, false},
-                    {modifier, false, true},
-                    {true, false, false}};
-    for (const auto& variant : variants) {
-      if (!variant.Exists) continue;
+    const TLanguageName name = SplitName(language);
+    if (name.Language.empty()) continue;
+    // most specific first: with territory and modifier, with the territory, with the modifier,
+    // the language alone
+    for (int parts = 3; parts >= 0; --parts) {
+      const bool withTerritory = (parts & 2) != 0;
+      const bool withModifier = (parts & 1) != 0;
+      if (withTerritory && name.Territory.empty()) continue;
+      if (withModifier && name.Modifier.empty()) continue;
       TPath file;
-      file << folder << "locale/" << parts.Language;
-      if (variant.WithTerritory) file << "_" << parts.Territory;
-      if (variant.WithModifier) file << "@" << parts.Modifier;
-      file << "/LC_MESSAGES/" << name << ".mo";
+      file << folder << "locale/" << name.Language;
+      if (withTerritory) file << "_" << name.Territory;
+      if (withModifier) file << "@" << name.Modifier;
+      file << "/LC_MESSAGES/" << program << ".mo";
       if (!file.Ok()) continue;
       const TFileBytes bytes(file.CString());
       const TCatalog catalog(bytes.Bytes());
