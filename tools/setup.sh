@@ -1,9 +1,9 @@
 #!/bin/sh
 # Installs what the README's two commands need on Debian or Ubuntu, and does nothing when it is
-# all there: CMake, Ninja, GCC, GoogleTest, valgrind for the call-count tests and Python 3 for the
-# check of the layers.
+# all there: CMake, Ninja, GCC, GoogleTest, gettext (msgfmt builds the language files), valgrind
+# for the call-count tests and Python 3 for the check of the layers.
 set -eu
-packages="cmake ninja-build g++ libgtest-dev valgrind python3"
+packages="cmake ninja-build g++ libgtest-dev gettext valgrind python3"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||

@@ -22,7 +22,7 @@ bool Fits(TClass cls, TClass ancestor) noexcept {
   if (site.Record->Kind != TMethodKind::mkConstructor) {
     RaiseInvalidReceiver(site, &TypInfo::TClassType);
   }
-  throw EInvalidCast(SysConst::SInvalidCast, &TypInfo::TClassType,
+  throw EInvalidCast(SysConst::Text(SysConst::SInvalidCast), &TypInfo::TClassType,
                      self.Instance != nullptr ? self.Instance->ClassInfo() : nullptr,
                      site.Record->Name);
 }
@@ -63,17 +63,18 @@ TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept {
 }
 
 [[gnu::noinline]] void RaiseParameterCountMismatch(const TCallSite& site, std::size_t given) {
-  throw EInvocationError(SysConst::SParameterCountMismatch, site.Record->Name, site.ParamCount,
-                         given);
+  throw EInvocationError(SysConst::Text(SysConst::SParameterCountMismatch), site.Record->Name,
+                         site.ParamCount, given);
 }
 
 [[gnu::noinline]] void RaiseArgumentsNotWritable(const TCallSite& site) {
-  throw EInvocationError(SysConst::SArgumentsNotWritable, site.Record->Name, site.ParamCount,
-                         site.ParamCount);
+  throw EInvocationError(SysConst::Text(SysConst::SArgumentsNotWritable), site.Record->Name,
+                         site.ParamCount, site.ParamCount);
 }
 
 [[gnu::noinline]] void RaiseInvalidReceiver(const TCallSite& site, PTypeInfo actual) {
-  throw EInvalidCast(SysConst::SInvalidCast, site.Owner->TypeInfo, actual, site.Record->Name);
+  throw EInvalidCast(SysConst::Text(SysConst::SInvalidCast), site.Owner->TypeInfo, actual,
+                     site.Record->Name);
 }
 
 void CheckReceiver(TClass cls, const TCallSite& site) {
@@ -84,8 +85,8 @@ void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValu
   const PTypeInfo* const types = site.Record->ParamTypes;
   for (std::size_t i = 0; i < site.ParamCount; ++i) {
     if (!args[i].TryCast(types[i], out[i])) [[unlikely]] {
-      throw EInvalidCast(SysConst::SInvalidCast, types[i], args[i].TypeInfo(), site.Record->Name,
-                         static_cast<int>(i));
+      throw EInvalidCast(SysConst::Text(SysConst::SInvalidCast), types[i], args[i].TypeInfo(),
+                         site.Record->Name, static_cast<int>(i));
     }
   }
 }

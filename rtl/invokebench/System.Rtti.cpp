@@ -14,11 +14,12 @@ namespace System::Rtti {
 namespace detail {
 [[gnu::noinline]] void RaiseNotFound(bool method, std::string_view name, std::string_view scope) {
   if (name.empty() && scope.empty()) {
-    throw ENotFound(method ? SysConst::SMethodNotFound : SysConst::STypeNotFound, name);
+    throw ENotFound(SysConst::Text(method ? SysConst::SMethodNotFound : SysConst::STypeNotFound),
+                    name);
   }
   // the format's "%s" filled in turn with the name and the class
   const std::string_view format =
-      method ? SysConst::SMethodNamedNotFound : SysConst::STypeNamedNotFound;
+      SysConst::Text(method ? SysConst::SMethodNamedNotFound : SysConst::STypeNamedNotFound);
   const std::string_view fills[] = {name, scope};
   std::string message;
   std::size_t fill = 0;

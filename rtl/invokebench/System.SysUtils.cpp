@@ -17,7 +17,7 @@ namespace System::SysUtils {
     : message_(message), address_(__builtin_return_address(0)) {}
 
 [[gnu::noinline]] void RaiseInvalidCast(PTypeInfo expected, PTypeInfo actual) {
-  throw EInvalidCast(SysConst::SInvalidCast, expected, actual);
+  throw EInvalidCast(SysConst::Text(SysConst::SInvalidCast), expected, actual);
 }
 
 std::string ExceptionClassName(const std::type_info& type, bool platformError) {
@@ -40,7 +40,7 @@ void WriteReport(std::string_view className, const void* address, std::string_vi
   const Platform::TCodeLocation where = Platform::LocateCode(address, fileName);
   detail::TLineBuffer line(kStandardError);
   const std::string_view names[] = {className, where.FileName};
-  line.AppendFormat(SysConst::SExceptionReport, names, where.Offset);
+  line.AppendFormat(SysConst::Text(SysConst::SExceptionReport), names, where.Offset);
   line.Append("\r\n");
   if (hasMessageLine && !message.empty()) {
     line.Append(message);

@@ -1,5 +1,6 @@
 #include "invokebench/System.hpp"
 
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -68,7 +69,7 @@ void ReportUncaught() noexcept {
   Output.Flush();
   ExitCode = 1;
   detail::TLineBuffer line(kStandardError);
-  line.AppendFormat(SysConst::SRuntimeError, {}, 0);
+  line.AppendFormat(SysConst::Text(SysConst::SRuntimeError), {}, 0);
   line.Append("\r\n");
   line.Flush();
 }
@@ -112,8 +113,12 @@ void TTextOutput::Flush() noexcept {
 
 namespace {
 
-// the first module's start-up step: before any other module runs
-void Initialize() { Platform::PrepareProcess(); }
+// the first module's start-up step: before any other module runs, so that every message is in
+// the language taken from the start
+void Initialize() {
+  Platform::PrepareProcess();
+  SysConst::LoadTexts();
+}
 
 void Finalize() { Output.Flush(); }
 
@@ -122,6 +127,59 @@ constexpr PTypeInfo kTypes[] = {&TObject::ClassDefinition.Type};
 }  // namespace
 
 constinit const TModuleInfo Module{"System", &Initialize, &Finalize, kTypes};
+
+// --- the message texts ---
+
+namespace SysConst {
+
+namespace {
+
+constexpr std::array<std::string_view, kMessageCount> BuiltInTexts() {
+  std::array<std::string_view, kMessageCount> texts;
+  for (std::size_t i = 0; i < kMessageCount; ++i) texts[i] = kMessages[i].Text;
+  return texts;
+}
+
+// written once, by the start-up step, before the program's body can ask for a text
+constinit std::array<std::string_view, kMessageCount> texts = BuiltInTexts();
+
+// The next placeholder of `text` from `at` on, "%" and the character after it ("%" alone at the
+// end), moving `at` past it; empty when there is none.
+std::string_view NextPlaceholder(std::string_view text, std::size_t& at) noexcept {
+  at = text.find('%', at);
+  if (at == std::string_view::npos) return {};
+  const std::string_view placeholder = text.substr(at, 2);
+  at += placeholder.size();
+  return placeholder;
+}
+
+}  // namespace
+
+std::string_view Text(TText message) noexcept { return texts[message - 1]; }
+
+bool FitsInPlaceOf(std::string_view builtIn, std::string_view text) noexcept {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') return false;
+  }
+  std::size_t inBuiltIn = 0;
+  std::size_t inText = 0;
+  for (;;) {
+    const std::string_view expected = NextPlaceholder(builtIn, inBuiltIn);
+    if (NextPlaceholder(text, inText) != expected) return false;
+    if (expected.empty()) return true;
+  }
+}
+
+void LoadTexts() noexcept {
+  std::array<std::string_view, kMessageCount> found{};
+  Platform::ReadMessageTexts(kMessages, found);
+  for (std::size_t i = 0; i < kMessageCount; ++i) {
+    if (FitsInPlaceOf(kMessages[i].Text, found[i])) texts[i] = found[i];
+  }
+}
+
+}  // namespace SysConst
 
 // --- helpers shared inside the library ---
 

@@ -1,7 +1,8 @@
 // The operating system as the run-time library sees it: one small interface per concern (the
-// clock, files and the standard streams, the module that holds an address, the process), each
-// with one implementation per operating system in a folder of its own (posix/, windows/), chosen
-// when the library is built. No other part of the library calls the operating system.
+// clock, files and the standard streams, the module that holds an address, memory, the process,
+// the message texts), each with one implementation per operating system in a folder of its own
+// (posix/, windows/), chosen when the library is built. No other part of the library calls the
+// operating system.
 //
 // Every function here is noexcept and reports failure by its result: the library's callers decide
 // what a failure means.
@@ -78,5 +79,22 @@ std::size_t PagesInUse() noexcept;
 // Sets the process up for the library's rules, once, before any module's start-up step: a write
 // to a closed pipe fails instead of ending the process, and no failure opens a dialog.
 void PrepareProcess() noexcept;
+
+// --- the message texts ---
+
+// A message as a language file knows it: its number (its identifier in a string table), its
+// name and its built-in text (together the key of its entry in a message catalog).
+struct TMessageKey {
+  std::uint16_t Number;
+  std::string_view Name;
+  std::string_view Text;
+};
+// Reads the texts of `messages` from the language file beside the program that the system's
+// settings choose: texts[i] becomes the text of messages[i] in UTF-8, or stays empty where there
+// is none. A file that cannot be read, or is not of its kind, gives no texts. Called once, at
+// start-up; the texts stay valid until the process ends and need no file, no call of the system
+// and no allocation to be read. REQUIRES: texts.size() == messages.size().
+void ReadMessageTexts(std::span<const TMessageKey> messages,
+                      std::span<std::string_view> texts) noexcept;
 
 }  // namespace System::Platform

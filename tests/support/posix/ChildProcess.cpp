@@ -54,9 +54,28 @@ TCommand CommandLine(const std::vector<std::string>& argv, const std::string* ar
 
 constexpr char kFileTemplate[] = "/tmp/rtl-child-output-XXXXXX";
 
-// With a `terminal`, the child's standard output is its slave side.
+// The test program's environment with each of `changes` made: "NAME=value" sets a variable,
+// "NAME" alone removes it.
+std::vector<std::string> ChangedEnvironment(const std::vector<std::string>& changes) {
+  const auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view name = nameOf(*entry);
+    bool changed = false;
+    for (const std::string& change : changes) changed = changed || nameOf(change) == name;
+    if (!changed) environment.emplace_back(*entry);
+  }
+  for (const std::string& change : changes) {
+    if (change.find('=') != std::string::npos) environment.push_back(change);
+  }
+  return environment;
+}
+
+// With a `terminal`, the child's standard output is its slave side; with `changes`, its
+// environment is the test program's changed so.
 TChildRun RunChildOn(const std::vector<std::string>& argv, TChildOutput output,
-                     TPseudoTerminal* terminal, bool errorToo, const std::string* argv0) {
+                     TPseudoTerminal* terminal, bool errorToo, const std::string* argv0,
+                     const std::vector<std::string>* changes = nullptr) {
   int outPipe[2];
   int errPipe[2];
   EXPECT_EQ(pipe(outPipe), 0);
@@ -109,9 +128,16 @@ TChildRun RunChildOn(const std::vector<std::string>& argv, TChildOutput output,
   for (const std::string& w : command.Words) args.push_back(const_cast<char*>(w.c_str()));
   args.push_back(nullptr);
   if (output == TChildOutput::kClosedPipe) close(outPipe[0]);  // like `| true`: nobody reads
+  std::vector<std::string> environment;
+  std::vector<char*> envp;
+  if (changes != nullptr) {
+    environment = ChangedEnvironment(*changes);
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+  }
   pid_t pid = -1;
-  const int spawned =
-      posix_spawnp(&pid, command.Program.c_str(), &actions, nullptr, args.data(), environ);
+  const int spawned = posix_spawnp(&pid, command.Program.c_str(), &actions, nullptr, args.data(),
+                                   changes != nullptr ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
@@ -149,6 +175,11 @@ TChildRun RunChild(const std::vector<std::string>& argv, TChildOutput output) {
 TChildRun RunChildAs(const std::string& argv0, const std::vector<std::string>& argv,
                      TChildOutput output) {
   return RunChildOn(argv, output, nullptr, false, &argv0);
+}
+
+TChildRun RunChildIn(const std::vector<std::string>& changes, const std::vector<std::string>& argv,
+                     TChildOutput output) {
+  return RunChildOn(argv, output, nullptr, false, nullptr, &changes);
 }
 
 TChildRun RunChildOnTerminal(const std::vector<std::string>& argv, TPseudoTerminal& terminal,

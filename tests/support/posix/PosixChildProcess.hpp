@@ -1,6 +1,6 @@
 // Test support on POSIX systems only: a pseudo-terminal, so that output to a terminal can be read
 // back (Windows has no such device that a test could read, and wine gives none), and a child
-// started under an argv[0] of the test's choosing.
+// started under an argv[0] of the test's choosing or with an environment of its own.
 #pragma once
 
 #include <string>
@@ -41,6 +41,11 @@ TChildRun RunChildOnTerminal(const std::vector<std::string>& argv, TPseudoTermin
 
 // RunChild with `argv0` as the child's argv[0] in place of its path.
 TChildRun RunChildAs(const std::string& argv0, const std::vector<std::string>& argv,
+                     TChildOutput output = TChildOutput::kPipe);
+
+// RunChild with the child's environment the test program's with each of `changes` made:
+// "NAME=value" sets a variable, "NAME" alone removes it.
+TChildRun RunChildIn(const std::vector<std::string>& changes, const std::vector<std::string>& argv,
                      TChildOutput output = TChildOutput::kPipe);
 
 }  // namespace TestSupport
