@@ -14,6 +14,7 @@ Integer TBenchClass::Eight(Integer a, Integer b, Integer c, Integer d, Integer e
 }
 Int64 TBenchClass::Wide(Int64 a, Int64 b) { return a + b; }
 Integer TBenchClass::Same(TBenchClass* other) { return other == this ? 1 : 0; }
+std::string TBenchClass::Greet(const std::string& name) { return "Hello, " + name; }
 
 using System::Rtti::Method;
 
@@ -22,7 +23,8 @@ RTL_DEFINE_CLASS(TBenchClass, System::TObject, "BenchUnit", Method<&TBenchClass:
                  Method<&TBenchClass::Four>("Four", "A, B, C, D"),
                  Method<&TBenchClass::Eight>("Eight", "A, B, C, D, E, F, G, H"),
                  Method<&TBenchClass::Wide>("Wide", "A, B"),
-                 Method<&TBenchClass::Same>("Same", "Other"));
+                 Method<&TBenchClass::Same>("Same", "Other"),
+                 Method<&TBenchClass::Greet>("Greet", "Name"));
 
 constinit const System::TModuleInfo Module{"BenchUnit", nullptr, nullptr,
                                            System::Rtti::TypesOf<TBenchClass>};

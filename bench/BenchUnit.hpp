@@ -2,6 +2,8 @@
 // with methods of growing parameter lists.
 #pragma once
 
+#include <string>
+
 #include "invokebench/System.hpp"
 
 namespace BenchUnit {
@@ -22,6 +24,8 @@ class TBenchClass : public System::TObject {
   Int64 Wide(Int64 a, Int64 b);
   // 1 when `other` is this instance, else 0
   Integer Same(TBenchClass* other);
+  // "Hello, " and the name
+  std::string Greet(const std::string& name);
 };
 
 extern const System::TModuleInfo Module;

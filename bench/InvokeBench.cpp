@@ -147,6 +147,26 @@ void BM_InvokeObject(benchmark::State& state) {
 }
 BENCHMARK(BM_InvokeObject);
 
+// A String argument and a String result: the argument boxed once, its block shared by every
+// call; the call makes a std::string of it for the const std::string& parameter (within the
+// small-string buffer: no allocation), and boxes the result, the one allocation of a call.
+void BM_InvokeString(benchmark::State& state) {
+  const TRttiMethod& method = BenchMethod("Greet");
+  TObject* const instance = BenchInstance();
+  const TValue args[1] = {TValue::From("Ada")};
+  Int64 length = 0;
+  {
+    Bench::TRun run(state);
+    for (auto _ : state) {
+      LastResult = method.Invoke(instance, args);
+      length += static_cast<Int64>(LastResult.AsType<std::string_view>().size());
+    }
+    run.Finish(length, 10 * state.iterations());  // "Hello, Ada"
+  }
+  LastResult = TValue();
+}
+BENCHMARK(BM_InvokeString);
+
 // The inherited Create through a class reference; each new instance is freed again.
 void BM_InvokeCreate(benchmark::State& state) {
   const TRttiMethod& create = BenchMethod("Create");

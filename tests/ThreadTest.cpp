@@ -105,6 +105,31 @@ TEST(ThreadTest, FirstLookAtAClassMethodsFromManyThreadsAtOnce) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// A String's block is shared by the copies of its TValue: copies made and dropped on many threads
+// at once count it right, so that the last drop frees it and none before (under ThreadSanitizer,
+// and LeakSanitizer or valgrind for the free).
+TEST(ThreadTest, StringCopiesFromManyThreadsAtOnce) {
+  const std::string text(100, 's');
+  TValue shared = TValue::From(text);
+  std::vector<std::vector<TValue>> kept(kThreads);
+  std::atomic<int> wrong{0};
+  RunTogether([&](int t) {
+    for (int i = 0; i < 10'000; ++i) {
+      TValue copy = shared;  // NOLINT(performance-unnecessary-copy-initialization)
+      TValue moved = std::move(copy);
+      if (moved.AsType<std::string_view>().size() != text.size()) ++wrong;
+      if (i % 100 == 0) kept[static_cast<std::size_t>(t)].push_back(moved);
+    }
+  });
+  shared = TValue::From(0);  // the threads' kept copies hold the block now
+  for (const auto& copies : kept) {
+    for (const TValue& copy : copies) {
+      if (copy.AsType<std::string_view>() != text) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return TestSupport::RunTestProgram(argc, argv); }

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <rttr/registration>
+#include <string>
 
 #include "Bench.hpp"
 
@@ -9,6 +10,7 @@ namespace {
 
 struct RttrCool {
   int Foo(int a, int b) { return a + b; }
+  std::string Greet(const std::string& name) { return "Hello, " + name; }
 };
 
 void BM_Peer_Rttr(benchmark::State& state) {
@@ -28,8 +30,28 @@ void BM_Peer_Rttr(benchmark::State& state) {
 }
 BENCHMARK(BM_Peer_Rttr);
 
+// The same call with a String argument and result as BM_InvokeString: the argument made once.
+void BM_Peer_Rttr_String(benchmark::State& state) {
+  const rttr::method greet = rttr::type::get<RttrCool>().get_method("Greet");
+  RttrCool cool;
+  const std::string name = "Ada";
+  std::int64_t length = 0;
+  {
+    Bench::TRun run(state);
+    for (auto _ : state) {
+      const rttr::variant result = greet.invoke(cool, name);
+      length += static_cast<std::int64_t>(result.get_value<std::string>().size());
+    }
+    run.Finish(length, 10 * state.iterations());
+  }
+}
+BENCHMARK(BM_Peer_Rttr_String);
+
 }  // namespace
 
 RTTR_REGISTRATION {
-  rttr::registration::class_<RttrCool>("RttrCool").constructor<>().method("Foo", &RttrCool::Foo);
+  rttr::registration::class_<RttrCool>("RttrCool")
+      .constructor<>()
+      .method("Foo", &RttrCool::Foo)
+      .method("Greet", &RttrCool::Greet);
 }

@@ -374,11 +374,15 @@ struct TStringBoxing {
     return block != nullptr ? block->View() : std::string_view();
   }
   static T Raw(std::uint64_t bits) {
-    static_assert(!std::is_pointer_v<T>, "a String is taken out as std::string or a view of it");
-    return T(View(bits));
+    if constexpr (std::is_pointer_v<T>) {
+      return nullptr;  // no parameter takes one (TParam says so), and Unbox refuses it
+    } else {
+      return T(View(bits));
+    }
   }
   static TValue Box(const T& value) { return TValueAccess::Make(kType, Bits(value)); }
   static T Unbox(const TValue& value) {
+    static_assert(!std::is_pointer_v<T>, "a String is taken out as std::string or a view of it");
     if (value.TypeInfo() != kType) [[unlikely]]
       TValueAccess::RaiseUnboxed(value, kType);
     return TValueAccess::Unchecked<T>(value);

@@ -128,11 +128,13 @@ constexpr PTypeInfo TypeInfo() noexcept {
     return &DoubleType;
   } else if constexpr (detail::Text<U>) {
     return &StringType;
+  } else if constexpr (detail::EnumOnRecord<U>) {
+    return RtlTypeInfoOf(static_cast<const U*>(nullptr));
   } else if constexpr (std::is_enum_v<U>) {
-    static_assert(detail::EnumOnRecord<U>,
+    static_assert(detail::kNotOnRecord<T>,
                   "the enumeration is not on record: write RTL_ENUM(TItsName, \"Unit\", "
                   "Value1, Value2, ...) beside its declaration");
-    return RtlTypeInfoOf(static_cast<const U*>(nullptr));
+    return nullptr;
   } else if constexpr (std::is_same_v<U, TClass>) {
     return &TClassType;
   } else if constexpr (std::is_pointer_v<U> &&
