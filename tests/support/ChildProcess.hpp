@@ -15,6 +15,7 @@ namespace TestSupport {
 enum class TChildOutput {
   kPipe,             // a pipe that the test reads to its end
   kFile,             // a new file, read back when the child has ended
+  kFileWithError,    // a new file that standard error goes to as well, in the order written
   kMergedWithError,  // the pipe of standard error, so that the order of the two shows
   kClosedPipe,       // a pipe whose reading end is closed: every write fails
   kFullDevice,       // a device on which every write fails for want of space (see HasFullDevice)

@@ -76,7 +76,8 @@ std::size_t PagesInUse() noexcept;
 // --- the process ---
 
 // Sets the process up for the library's rules, once, before any module's start-up step: a write
-// to a closed pipe fails instead of ending the process, and no failure opens a dialog.
+// to a closed pipe or past a file-size limit fails instead of ending the process, and no failure
+// opens a dialog.
 void PrepareProcess() noexcept;
 
 }  // namespace System::Platform

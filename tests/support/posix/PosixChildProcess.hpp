@@ -39,6 +39,12 @@ std::string ReadAvailableFrom(int fd);
 TChildRun RunChildOnTerminal(const std::vector<std::string>& argv, TPseudoTerminal& terminal,
                              bool errorToo = false);
 
+// RunChild under the resource limits that `limits` sets as the shell's ulimit takes them ("-f 0":
+// no file may grow; "-v 6000": 6,000 KB of address space). Under an emulator, it runs under them
+// too.
+TChildRun RunChildUnder(const std::string& limits, const std::vector<std::string>& argv,
+                        TChildOutput output = TChildOutput::kPipe);
+
 // RunChild with `argv0` as the child's argv[0] in place of its path.
 TChildRun RunChildAs(const std::string& argv0, const std::vector<std::string>& argv,
                      TChildOutput output = TChildOutput::kPipe);

@@ -72,7 +72,8 @@ TChildRun RunChild(const std::vector<std::string>& argv, TChildOutput output) {
     case TChildOutput::kMergedWithError:
       childOut = errWrite;
       break;
-    case TChildOutput::kFile: {
+    case TChildOutput::kFile:
+    case TChildOutput::kFileWithError: {
       char folder[MAX_PATH];
       char name[MAX_PATH];
       EXPECT_NE(GetTempPathA(MAX_PATH, folder), 0U);
@@ -104,7 +105,7 @@ TChildRun RunChild(const std::vector<std::string>& argv, TChildOutput output) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = childIn;
   startup.hStdOutput = childOut;
-  startup.hStdError = errWrite;
+  startup.hStdError = output == TChildOutput::kFileWithError ? childOut : errWrite;
   PROCESS_INFORMATION process{};
   const BOOL started = CreateProcessA(argv[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                       0, nullptr, nullptr, &startup, &process);
