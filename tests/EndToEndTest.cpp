@@ -43,6 +43,30 @@ TEST(InvokeBenchTest, AFailedWriteKeepsExitCodeZero) {
   }
 }
 
+// Output that does not wait for the reader finds the pipe full at first: the program waits for it
+// to take more and goes on, and every byte arrives, in order.
+TEST(InvokeBenchTest, AFullPipeThatDoesNotWaitIsWaitedFor) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+    std::regex expected;
+  };
+  const Case cases[] = {
+      {"the program", {INVOKEBENCH_PATH}, kTwoLines},
+      {"start-up and shut-down lines",
+       {RAISETEST_PATH, "ok"},
+       std::regex("Alpha up\r\nBeta up\r\nbody\r\nraisetest down\r\nBeta down\r\n"
+                  "Alpha down\r\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TChildRun run = RunChild(c.argv, TChildOutput::kFullPipeThatDoesNotWait);
+    EXPECT_TRUE(std::regex_match(run.Out, c.expected)) << run.Out;
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+  }
+}
+
 // A file name as a regular expression that matches it exactly.
 std::string Literally(std::string_view name) {
   std::string pattern;

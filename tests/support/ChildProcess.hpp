@@ -20,6 +20,9 @@ enum class TChildOutput {
   kClosedPipe,       // a pipe whose reading end is closed: every write fails
   kFullDevice,       // a device on which every write fails for want of space (see HasFullDevice)
   kNullDevice,       // the null device: a character device on Windows, not a terminal on POSIX
+  // a pipe that does not wait (O_NONBLOCK; on Windows PIPE_NOWAIT), full when the child starts:
+  // the test drains it half a second later and reads on to its end; Out is what the child wrote
+  kFullPipeThatDoesNotWait,
 };
 
 struct TChildRun {

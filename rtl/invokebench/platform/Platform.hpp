@@ -35,7 +35,8 @@ inline constexpr TFileHandle kStandardOutput = 1;
 inline constexpr TFileHandle kStandardError = 2;
 
 // Writes all `size` bytes, exactly as given (no translation of line ends), retrying interrupted
-// and partial writes. False when a write failed; the rest is then dropped.
+// and partial writes; a file that is told not to wait (a non-blocking pipe) and is full is waited
+// for, as one that waits would be. False when a write failed; the rest is then dropped.
 bool WriteAll(TFileHandle file, const char* data, std::size_t size) noexcept;
 // Whether the file is a terminal, to which output goes a line at a time: on POSIX systems a
 // terminal device, on Windows any character device (the console, the null device).

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -63,6 +65,30 @@ TCommand CommandLine(const std::vector<std::string>& argv, const std::string* ar
 
 constexpr char kFileTemplate[] = "/tmp/rtl-child-output-XXXXXX";
 
+// Makes the pipe's writing end not wait and fills the pipe to the last byte; returns the bytes
+// written.
+std::size_t FillNonBlocking(int writeEnd) {
+  fcntl(writeEnd, F_SETFL, fcntl(writeEnd, F_GETFL) | O_NONBLOCK);
+  std::size_t filled = 0;
+  const char chunk[4096] = {};
+  for (const std::size_t size : {sizeof chunk, std::size_t{1}}) {
+    for (ssize_t n; (n = write(writeEnd, chunk, size)) > 0;) filled += static_cast<std::size_t>(n);
+  }
+  EXPECT_EQ(errno, EAGAIN);
+  return filled;
+}
+
+// The filler first, then the child's bytes to the end.
+std::string DrainLate(int readEnd, std::size_t filled) {
+  usleep(500'000);
+  std::string text = ReadToEnd(readEnd);
+  const std::size_t filler = std::min(filled, text.size());
+  EXPECT_EQ(filler, filled);
+  EXPECT_EQ(std::string_view(text).substr(0, filler).find_first_not_of('\0'), std::string::npos)
+      << "the filler";
+  return text.erase(0, filler);
+}
+
 // With a `terminal`, the child's standard output is its slave side.
 TChildRun RunChildOn(const std::vector<std::string>& argv, TChildOutput output,
                      TPseudoTerminal* terminal, bool errorToo, const std::string* argv0,
@@ -83,6 +109,7 @@ TChildRun RunChildOn(const std::vector<std::string>& argv, TChildOutput output,
     switch (output) {
       case TChildOutput::kPipe:
       case TChildOutput::kClosedPipe:
+      case TChildOutput::kFullPipeThatDoesNotWait:
         posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
         break;
       case TChildOutput::kMergedWithError:
@@ -120,6 +147,8 @@ TChildRun RunChildOn(const std::vector<std::string>& argv, TChildOutput output,
   for (const std::string& w : command.Words) args.push_back(const_cast<char*>(w.c_str()));
   args.push_back(nullptr);
   if (output == TChildOutput::kClosedPipe) close(outPipe[0]);  // like `| true`: nobody reads
+  const std::size_t filled =
+      output == TChildOutput::kFullPipeThatDoesNotWait ? FillNonBlocking(outPipe[1]) : 0;
   pid_t pid = -1;
   const int spawned =
       posix_spawnp(&pid, command.Program.c_str(), &actions, nullptr, args.data(), environ);
@@ -133,7 +162,11 @@ TChildRun RunChildOn(const std::vector<std::string>& argv, TChildOutput output,
     // standard error is small, so reading standard output to its end first cannot deadlock;
     // a terminal's master reads until the child is gone (then EIO)
     if (terminal != nullptr) run.Out = ReadToEnd(terminal->Master());
-    if (output != TChildOutput::kClosedPipe) run.Out += ReadToEnd(outPipe[0]);
+    if (output == TChildOutput::kFullPipeThatDoesNotWait) {
+      run.Out = DrainLate(outPipe[0], filled);
+    } else if (output != TChildOutput::kClosedPipe) {
+      run.Out += ReadToEnd(outPipe[0]);
+    }
     run.Err = ReadToEnd(errPipe[0]);
     int status = 0;
     waitpid(pid, &status, 0);
