@@ -84,6 +84,28 @@ TEST(PlatformTest, PagesComeZeroedAndAreCountedWhileHeld) {
   }
 }
 
+// A size that no system can give, within a page or a large page of the largest size_t, is
+// refused: rounded up to whole pages, or with the large page that a large block is first mapped
+// with, it would wrap around to a small size.
+TEST(PlatformTest, PagesTooLargeToGiveAreRefused) {
+  using System::Platform::AllocatePages;
+  using System::Platform::PagesInUse;
+  using System::Platform::TPageFill;
+  constexpr std::size_t kMax = SIZE_MAX;
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::size_t sizes[] = {kMax,         kMax - 1,    kMax - 4095,     kMax - 4096,
+                               kMax - 65535, kMax - kMiB, kMax - 2 * kMiB, kMax - 3 * kMiB};
+  const std::size_t before = PagesInUse();
+  for (const TPageFill fill : {TPageFill::AtOnce, TPageFill::OnTouch}) {
+    for (const std::size_t bytes : sizes) {
+      SCOPED_TRACE(testing::Message()
+                   << "SIZE_MAX - " << kMax - bytes << ", fill " << static_cast<int>(fill));
+      EXPECT_EQ(AllocatePages(bytes, fill), nullptr);
+      EXPECT_EQ(PagesInUse(), before);
+    }
+  }
+}
+
 #if defined(__linux__)
 // A block whose pages come at their first touch takes no memory until then, and a touch brings
 // in its own page, not a large page around it: the room that the index sets aside for methods

@@ -67,7 +67,8 @@ enum class TPageFill : std::uint8_t {
   OnTouch,
 };
 // A block of at least `bytes` bytes (more than 0) of zeroed memory to read and write, taken from
-// the system directly, its pages put in place as `fill` says. nullptr when the system gives none.
+// the system directly, its pages put in place as `fill` says. nullptr when the system gives none,
+// for a size that no system can give (near SIZE_MAX) too.
 void* AllocatePages(std::size_t bytes, TPageFill fill = TPageFill::AtOnce) noexcept;
 // Gives back a block of AllocatePages, with the `bytes` it was asked for.
 void FreePages(void* block, std::size_t bytes) noexcept;
