@@ -132,7 +132,10 @@ TEST(PlatformTest, PagesFilledOnTouchArePutInPlaceOnlyWhereTouched) {
 #endif
 
 TEST(AllocationCounterTest, CountsAndAlignsOverAlignedBlocks) {
-  if (!TestSupport::CountsAllocations()) GTEST_SKIP() << "this build does not count allocations";
+  if (!TestSupport::CountsAllocations()) {
+    GTEST_SKIP() << "allocations are not counted here (ThreadSanitizer, or valgrind, whose "
+                    "operator new is not the program's)";
+  }
   struct alignas(256) TWide {
     char bytes[300];
   };

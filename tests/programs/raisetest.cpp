@@ -22,7 +22,7 @@ using System::Rtti::TRttiContext;
 using System::Rtti::TValue;
 
 std::string_view Case;
-System::TObject* Instance = nullptr;  // like the benchmark's, kept until the process ends
+System::TObject* Instance = nullptr;  // kept to the program's shut-down, which frees it
 
 void Say(std::string_view text) {
   System::Output.Write(text);
@@ -36,7 +36,11 @@ void BetaUp() {
   Say("Beta up");
 }
 void BetaDown() { Say("Beta down"); }
-void ProgramDown() { Say("raisetest down"); }
+void ProgramDown() {
+  // a pointer that nothing reads would be dropped by the optimiser, and the block left lost
+  if (Instance != nullptr) Instance->Free();
+  Say("raisetest down");
+}
 
 constinit const System::TModuleInfo Alpha{"Alpha", &AlphaUp, &AlphaDown, {}};
 constinit const System::TModuleInfo Beta{"Beta", &BetaUp, &BetaDown, {}};
