@@ -111,6 +111,10 @@ TEST(ErrorReportTest, ReportsAnEscapedErrorAfterTheBufferedOutput) {
        "Ends with a full stop\\.\r\n\r\n",
        false},
       {"empty", "Exception Exception in module @M@ at [0-9A-F]{8}\\.\r\n\r\n\r\n", false},
+      {"template",
+       "Exception ETagged<RaiseTest::TTag> in module @M@ at [0-9A-F]{8}\\.\r\n"
+       "Raised by a template\\.\r\n\r\n",
+       false},
       {"foreign", "Exception std::runtime_error in module @M@ at 00000000\\.\r\n\r\n\r\n", false},
       {"int", "Exception int in module @M@ at 00000000\\.\r\n\r\n\r\n", false},
   };

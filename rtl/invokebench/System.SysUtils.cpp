@@ -19,16 +19,35 @@ namespace System::SysUtils {
   throw EInvalidCast(SysConst::SInvalidCast, expected, actual);
 }
 
+namespace {
+
+// The class's own name in a qualified C++ name: what follows the last "::" that lies outside
+// template arguments and outside the parameters of a function that holds a local class. Read from
+// the end, so that what the qualifiers hold (an "operator<" among them) is never looked at.
+std::string_view OwnName(std::string_view name) noexcept {
+  int depth = 0;
+  for (std::size_t i = name.size(); i > 1; --i) {
+    const char c = name[i - 1];
+    if (c == '>' || c == ')') {
+      ++depth;
+    } else if ((c == '<' || c == '(') && depth > 0) {
+      --depth;
+    } else if (c == ':' && name[i - 2] == ':' && depth == 0) {
+      return name.substr(i);
+    }
+  }
+  return name;
+}
+
+}  // namespace
+
 std::string ExceptionClassName(const std::type_info& type, bool platformError) {
   int status = 0;
   const std::unique_ptr<char, decltype(&std::free)> demangled(
       abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
-  std::string name = status == 0 && demangled ? demangled.get() : type.name();
-  if (platformError) {
-    // the platform's errors are known by their bare names
-    if (const auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
-  }
-  return name;
+  const std::string_view name = status == 0 && demangled ? demangled.get() : type.name();
+  // the platform's errors are known by their bare names
+  return std::string(platformError ? OwnName(name) : name);
 }
 
 namespace {

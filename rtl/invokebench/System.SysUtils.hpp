@@ -81,7 +81,8 @@ class EInvalidCast : public Exception {
 void ShowExceptionReport() noexcept;
 
 // The name that the report gives the error's class: the bare class name for the platform's
-// errors ("EInvalidCast"), the full C++ name for any other ("std::runtime_error").
+// errors ("EInvalidCast"; for a template, with its arguments: "ETagged<Unit::TTag>"), the full C++
+// name for any other ("std::runtime_error").
 std::string ExceptionClassName(const std::type_info& type, bool platformError);
 
 // The module record of System.SysUtils; its start-up step installs the report.

@@ -15,6 +15,16 @@
 #include "invokebench/System.TypInfo.hpp"
 #include "invokebench/System.hpp"
 
+namespace RaiseTest {
+struct TTag {};
+// An error class of the program's own that is a template.
+template <class T>
+class ETagged : public System::SysUtils::Exception {
+ public:
+  using Exception::Exception;
+};
+}  // namespace RaiseTest
+
 namespace {
 
 using System::Integer;
@@ -68,6 +78,7 @@ void Body() {
     for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<char>('0' + i % 10);
     throw System::SysUtils::Exception(message);
   }
+  if (Case == "template") throw RaiseTest::ETagged<RaiseTest::TTag>("Raised by a template");
   if (Case == "foreign") throw std::runtime_error("not the platform's");
   if (Case == "int") throw 42;
 }
