@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -131,6 +133,52 @@ TEST(ErrorReportTest, ReportsAnEscapedErrorAfterTheBufferedOutput) {
       EXPECT_EQ(run.Err.find(" at 00000000."), std::string::npos);
     }
   }
+}
+
+// The report names the file that the program was loaded from, also when that file is removed or
+// replaced while the program runs.
+TEST(ErrorReportTest, NamesTheProgramsFileOnceItIsGone) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("rtl-lateraise-" + std::to_string(std::random_device()()));
+  const std::string name = "lateraise" + fs::path(RAISETEST_PATH).extension().string();
+  const std::string program = (dir / name).string();
+  const std::string other = (dir / "other").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+  };
+  const Case cases[] = {
+      {"removed", {program, "remove", program}},
+      {"replaced", {program, "replace", program, other}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(dir);
+    fs::copy_file(RAISETEST_PATH, program, fs::copy_options::overwrite_existing);
+    fs::copy_file(RAISETEST_PATH, other, fs::copy_options::overwrite_existing);
+    const TChildRun run = RunChild(c.argv, TChildOutput::kMergedWithError);
+    fs::remove_all(dir);
+    if (run.Err.find("the file stays") != std::string::npos) {
+      GTEST_SKIP() << "this system keeps the file of a running program: " << c.name;
+    }
+    EXPECT_TRUE(std::regex_search(
+        run.Err, std::regex("\r\nException Exception in module " + Literally(name) +
+                            " at [0-9A-F]{8}\\.\r\nRaised after the file went\\.\r\n")))
+        << run.Err;
+    EXPECT_EQ(run.ExitCode, 1);
+  }
+}
+
+// Where the system names no file for the module, the report names the program's own module as
+// its record names it, never an empty name.
+TEST(ErrorReportTest, NamesTheProgramsModuleWhereTheSystemNamesNoFile) {
+  const TChildRun run = RunChild({RAISETEST_NAMELESS_PATH, "dot"}, TChildOutput::kMergedWithError);
+  EXPECT_TRUE(std::regex_search(
+      run.Err, std::regex("\r\nException Exception in module raisetest at [0-9A-F]{8}\\.\r\n"
+                          "Ends with a full stop\\.\r\n")))
+      << run.Err;
+  EXPECT_EQ(run.ExitCode, 1);
 }
 
 TEST(ErrorReportTest, StartUpRunsInOrderAndShutDownInReverse) {

@@ -52,12 +52,23 @@ std::string ExceptionClassName(const std::type_info& type, bool platformError) {
 
 namespace {
 
+// The name of the module that holds `address`: its file's, or where the system names no file,
+// the program's own module's as it is recorded, never an empty name.
+std::string_view ModuleName(const Platform::TCodeLocation& where) noexcept {
+  if (!where.FileName.empty()) return where.FileName;
+  const TProgramInfo* program = RecordedProgram();
+  if (program != nullptr && program->Module != nullptr && !program->Module->Name.empty()) {
+    return program->Module->Name;
+  }
+  return SysConst::SUnknownModule;
+}
+
 void WriteReport(std::string_view className, const void* address, std::string_view message,
                  bool hasMessageLine) noexcept {
   char fileName[256];
   const Platform::TCodeLocation where = Platform::LocateCode(address, fileName);
   detail::TLineBuffer line(Platform::kStandardError);
-  const std::string_view names[] = {className, where.FileName};
+  const std::string_view names[] = {className, ModuleName(where)};
   line.AppendFormat(SysConst::SExceptionReport, names, where.Offset);
   line.Append("\r\n");
   if (hasMessageLine && !message.empty()) {

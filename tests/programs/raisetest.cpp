@@ -1,8 +1,10 @@
 // raisetest: a program of the platform's own kind that lets an error escape, so that the tests can
-// read the real report and exit code. The first argument picks the case; start-up steps of two
-// modules of its own (Alpha, Beta) write their names so that the order can be seen.
+// read the real report and exit code. The first argument picks the case, the rest are its
+// operands; start-up steps of two modules of its own (Alpha, Beta) write their names so that the
+// order can be seen.
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,6 +34,7 @@ using System::Rtti::TRttiContext;
 using System::Rtti::TValue;
 
 std::string_view Case;
+const char* Operands[2] = {"", ""};
 System::TObject* Instance = nullptr;  // kept to the program's shut-down, which frees it
 
 void Say(std::string_view text) {
@@ -79,6 +82,14 @@ void Body() {
     throw System::SysUtils::Exception(message);
   }
   if (Case == "template") throw RaiseTest::ETagged<RaiseTest::TTag>("Raised by a template");
+  if (Case == "remove" || Case == "replace") {
+    // the program's own file gone or replaced while it runs: remove FILE, replace FILE BY
+    std::error_code failed;
+    if (Case == "remove") std::filesystem::remove(Operands[0], failed);
+    if (Case == "replace") std::filesystem::rename(Operands[1], Operands[0], failed);
+    if (failed) Say("the file stays");
+    throw System::SysUtils::Exception("Raised after the file went");
+  }
   if (Case == "foreign") throw std::runtime_error("not the platform's");
   if (Case == "int") throw 42;
 }
@@ -98,6 +109,7 @@ constinit const System::TProgramInfo EarlyProgram{&ProgramModule, kEarlyUnits};
 
 int main(int argc, char** argv) {
   Case = argc > 1 ? argv[1] : "ok";
+  for (int i = 2; i < argc && i < 4; ++i) Operands[i - 2] = argv[i];
   System::IsConsole = true;
   return SysInit::StartExe(Case == "early" ? EarlyProgram : Program, &Body);
 }

@@ -15,6 +15,8 @@ inline constexpr std::string_view STypeNamedNotFound = "Type \"%s\" not found";
 inline constexpr std::string_view SMethodNamedNotFound = "Method \"%s\" not found in %s";
 // The first line of the error report: class name, module file name, address in the module.
 inline constexpr std::string_view SExceptionReport = "Exception %s in module %s at %p.";
+// The report's module name where neither the system nor the program's record names one.
+inline constexpr std::string_view SUnknownModule = "(unknown)";
 // Written when an error escapes before System.SysUtils has installed the report.
 inline constexpr std::string_view SRuntimeError = "Runtime error 217 at %p";
 

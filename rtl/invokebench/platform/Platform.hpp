@@ -46,7 +46,9 @@ bool IsTerminal(TFileHandle file) noexcept;
 
 // Where a code address lies: the file name (without its folder) of the executable or shared
 // library that holds it, as the file is named on disk whatever name the process was started
-// under, and the address as an offset from that module's base.
+// under (the name it was loaded from, when the file has been removed or replaced since), and the
+// address as an offset from that module's base. The name is empty only where the system names
+// no file.
 struct TCodeLocation {
   std::string_view FileName;  // points into the buffer given to LocateCode
   std::uintptr_t Offset;

@@ -32,13 +32,13 @@ std::string ReadToEnd(int fd) {
 // The program to start and its argument words: the child's own, or under the emulator that the
 // tests run under (as CMake names it, its words joined by '|') the emulator's, then the child's.
 // An `argv0` other than the child's path goes to the emulator (qemu-user's -0) or to the child.
-// Resource `limits` are set by a shell that then becomes the command (argv0 is then the path).
+// A `shellPrefix` puts the command behind words of the shell (argv0 is then the path).
 struct TCommand {
   std::string Program;
   std::vector<std::string> Words;
 };
 TCommand CommandLine(const std::vector<std::string>& argv, const std::string* argv0,
-                     const std::string* limits) {
+                     const std::string* shellPrefix) {
   TCommand command{argv[0], {}};
 #if defined(CHILD_EMULATOR)
   for (std::string_view rest = CHILD_EMULATOR; !rest.empty();) {
@@ -53,10 +53,10 @@ TCommand CommandLine(const std::vector<std::string>& argv, const std::string* ar
   command.Words = argv;
   if (argv0 != nullptr) command.Words[0] = *argv0;
 #endif
-  if (limits != nullptr) {
-    // sh -c 'ulimit ... && exec "$0" "$@"' program arguments...: $0 names the program once
-    std::vector<std::string> words = {
-        "/bin/sh", "-c", "ulimit " + *limits + R"( && exec "$0" "$@")", command.Program};
+  if (shellPrefix != nullptr) {
+    // sh -c '<prefix> "$0" "$@"' program arguments...
+    std::vector<std::string> words = {"/bin/sh", "-c", *shellPrefix + R"( "$0" "$@")",
+                                      command.Program};
     words.insert(words.end(), command.Words.begin() + 1, command.Words.end());
     command = {"/bin/sh", std::move(words)};
   }
@@ -92,7 +92,7 @@ std::string DrainLate(int readEnd, std::size_t filled) {
 // With a `terminal`, the child's standard output is its slave side.
 TChildRun RunChildOn(const std::vector<std::string>& argv, TChildOutput output,
                      TPseudoTerminal* terminal, bool errorToo, const std::string* argv0,
-                     const std::string* limits = nullptr) {
+                     const std::string* shellPrefix = nullptr) {
   int outPipe[2];
   int errPipe[2];
   EXPECT_EQ(pipe(outPipe), 0);
@@ -141,7 +141,7 @@ TChildRun RunChildOn(const std::vector<std::string>& argv, TChildOutput output,
   for (const int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
     posix_spawn_file_actions_addclose(&actions, fd);
   }
-  const TCommand command = CommandLine(argv, argv0, limits);
+  const TCommand command = CommandLine(argv, argv0, shellPrefix);
   std::vector<char*> args;
   args.reserve(command.Words.size() + 1);
   for (const std::string& w : command.Words) args.push_back(const_cast<char*>(w.c_str()));
@@ -190,9 +190,14 @@ TChildRun RunChild(const std::vector<std::string>& argv, TChildOutput output) {
   return RunChildOn(argv, output, nullptr, false, nullptr);
 }
 
+TChildRun RunChildThrough(const std::string& shellPrefix, const std::vector<std::string>& argv,
+                          TChildOutput output) {
+  return RunChildOn(argv, output, nullptr, false, nullptr, &shellPrefix);
+}
+
 TChildRun RunChildUnder(const std::string& limits, const std::vector<std::string>& argv,
                         TChildOutput output) {
-  return RunChildOn(argv, output, nullptr, false, nullptr, &limits);
+  return RunChildThrough("ulimit " + limits + " && exec", argv, output);
 }
 
 TChildRun RunChildAs(const std::string& argv0, const std::vector<std::string>& argv,

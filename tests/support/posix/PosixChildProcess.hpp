@@ -39,6 +39,11 @@ std::string ReadAvailableFrom(int fd);
 TChildRun RunChildOnTerminal(const std::vector<std::string>& argv, TPseudoTerminal& terminal,
                              bool errorToo = false);
 
+// RunChild through the shell, as `shellPrefix "$0" "$@"` with the program (or its emulator) as $0
+// and its arguments as $@: "exec unshare --mount" runs it in a mount namespace of its own.
+TChildRun RunChildThrough(const std::string& shellPrefix, const std::vector<std::string>& argv,
+                          TChildOutput output = TChildOutput::kPipe);
+
 // RunChild under the resource limits that `limits` sets as the shell's ulimit takes them ("-f 0":
 // no file may grow; "-v 6000": 6,000 KB of address space). Under an emulator, it runs under them
 // too.
