@@ -1,7 +1,6 @@
 // Runs the real programs as child processes and reads their real output and exit codes.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -117,8 +116,20 @@ TEST(ErrorReportTest, ReportsAnEscapedErrorAfterTheBufferedOutput) {
        "Exception ETagged<RaiseTest::TTag> in module @M@ at [0-9A-F]{8}\\.\r\n"
        "Raised by a template\\.\r\n\r\n",
        false},
-      {"foreign", "Exception std::runtime_error in module @M@ at 00000000\\.\r\n\r\n\r\n", false},
-      {"int", "Exception int in module @M@ at 00000000\\.\r\n\r\n\r\n", false},
+      {"foreign",
+       "Exception std::runtime_error in module @M@ at [0-9A-F]{8}\\.\r\n"
+       "not the platform's\\.\r\n\r\n",
+       false},
+      {"foreign-empty", "Exception std::runtime_error in module @M@ at [0-9A-F]{8}\\.\r\n\r\n\r\n",
+       false},
+      {"rethrown",
+       "caught\r\nException std::logic_error in module @M@ at [0-9A-F]{8}\\.\r\n"
+       "caught, then thrown again\\.\r\n\r\n",
+       false},
+      {"int",
+       "Exception int in module @M@ at [0-9A-F]{8}\\.\r\n"
+       "The error carries no message\\.\r\n\r\n",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,10 +139,9 @@ TEST(ErrorReportTest, ReportsAnEscapedErrorAfterTheBufferedOutput) {
     const std::string expected = "Alpha up\r\nBeta up\r\nbody\r\n" + report + shutdown;
     EXPECT_TRUE(std::regex_match(run.Err, std::regex(expected))) << run.Err;
     EXPECT_EQ(run.ExitCode, 1);
-    if (std::strstr(c.expected, "00000000") == nullptr) {
-      // a platform error knows where it was raised
-      EXPECT_EQ(run.Err.find(" at 00000000."), std::string::npos);
-    }
+    // every error is put down to where it was raised: a platform error knows the place, and any
+    // other is noted as it escapes
+    EXPECT_EQ(run.Err.find(" at 00000000."), std::string::npos);
   }
 }
 

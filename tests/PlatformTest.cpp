@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,85 @@ TEST(PlatformTest, AnAddressOfNoModuleIsPutDownToTheProgram) {
   // a name longer than the buffer is cut to fit
   char small[4];
   EXPECT_EQ(LocateCode(nullptr, small).FileName, std::string(RTL_TESTS_FILE_NAME).substr(0, 4));
+}
+
+// Where each thrower raises its error: the return address of a call made just before the throw,
+// which the noted place lies a little after.
+const void* RaisedNear = nullptr;
+constexpr std::uintptr_t kMostBytesToTheThrow = 1024;
+
+[[gnu::noinline]] const void* ReturnAddress() { return __builtin_return_address(0); }
+[[gnu::noinline]] void ThrowRuntimeError() {
+  RaisedNear = ReturnAddress();
+  throw std::runtime_error("raised");
+}
+[[gnu::noinline]] void ThrowInt() {
+  RaisedNear = ReturnAddress();
+  throw 7;
+}
+[[gnu::noinline]] void ThrowAndRethrow() {
+  try {
+    ThrowInt();
+  } catch (...) {
+    RaisedNear = ReturnAddress();
+    throw;
+  }
+}
+[[gnu::noinline]] void CatchInside() {
+  try {
+    ThrowInt();
+  } catch (int) {
+    RaisedNear = nullptr;
+  }
+}
+[[gnu::noinline]] void RethrowCaught() {
+  std::exception_ptr caught;
+  try {
+    ThrowInt();
+  } catch (...) {
+    caught = std::current_exception();
+  }
+  RaisedNear = ReturnAddress();
+  std::rethrow_exception(caught);
+}
+
+// An exception that escapes CallNotingRaiseSite is noted where it was raised, before anything is
+// unwound: the return address of the throw, in the function that threw it (rethrown, where it was
+// rethrown); one caught inside is not noted; a note is taken once.
+TEST(PlatformTest, NotesWhereAnEscapingExceptionWasRaised) {
+  using System::Platform::CallNotingRaiseSite;
+  using System::Platform::TakeRaiseSite;
+  struct Case {
+    const char* name;
+    void (*procedure)();
+    bool escapes;
+  };
+  const Case cases[] = {
+      {"a std::exception", &ThrowRuntimeError, true},
+      {"an int", &ThrowInt, true},
+      {"rethrown", &ThrowAndRethrow, true},
+      {"an exception_ptr rethrown", &RethrowCaught, true},
+      {"caught inside", &CatchInside, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool escaped = false;
+    try {
+      CallNotingRaiseSite(c.procedure);
+    } catch (...) {
+      escaped = true;
+    }
+    const auto noted = reinterpret_cast<std::uintptr_t>(TakeRaiseSite());
+    EXPECT_EQ(TakeRaiseSite(), nullptr);
+    EXPECT_EQ(escaped, c.escapes);
+    if (!c.escapes) {
+      EXPECT_EQ(noted, 0U);
+      continue;
+    }
+    const auto near = reinterpret_cast<std::uintptr_t>(RaisedNear);
+    EXPECT_GT(noted, near);
+    EXPECT_LT(noted, near + kMostBytesToTheThrow) << noted - near << " bytes on";
+  }
 }
 
 TEST(PlatformTest, APipeIsNoTerminal) {

@@ -2,6 +2,9 @@
 
 #include "invokebench/detail/Check.hpp"
 
+// Each start-up and shut-down step and the body run through CallNotingRaiseSite, so that the
+// report can name where an error that is not the platform's was raised.
+
 namespace SysInit {
 
 namespace {
@@ -11,7 +14,7 @@ constinit std::size_t startedUnits = 0;  // units whose start-up step has comple
 void Finalize(const System::TModuleInfo& module) noexcept {
   if (module.Finalize == nullptr) return;
   try {
-    module.Finalize();
+    System::Platform::CallNotingRaiseSite(module.Finalize);
   } catch (...) {
     System::ReportUncaught();
   }
@@ -24,7 +27,7 @@ bool InitExe(const System::TProgramInfo& program) noexcept {
   running = &program;
   try {
     for (const System::TModuleInfo* unit : program.Units) {
-      if (unit->Initialize != nullptr) unit->Initialize();
+      if (unit->Initialize != nullptr) System::Platform::CallNotingRaiseSite(unit->Initialize);
       ++startedUnits;
     }
   } catch (...) {
@@ -46,7 +49,7 @@ void ShutdownExe() noexcept {
 int StartExe(const System::TProgramInfo& program, void (*body)()) noexcept {
   if (InitExe(program)) {
     try {
-      body();
+      System::Platform::CallNotingRaiseSite(body);
     } catch (...) {
       System::ReportUncaught();
     }

@@ -63,20 +63,30 @@ std::string_view ModuleName(const Platform::TCodeLocation& where) noexcept {
   return SysConst::SUnknownModule;
 }
 
-void WriteReport(std::string_view className, const void* address, std::string_view message,
-                 bool hasMessageLine) noexcept {
+void WriteReport(std::string_view className, const void* address,
+                 std::string_view message) noexcept {
   char fileName[256];
   const Platform::TCodeLocation where = Platform::LocateCode(address, fileName);
   detail::TLineBuffer line(Platform::kStandardError);
   const std::string_view names[] = {className, ModuleName(where)};
   line.AppendFormat(SysConst::SExceptionReport, names, where.Offset);
   line.Append("\r\n");
-  if (hasMessageLine && !message.empty()) {
+  if (!message.empty()) {
     line.Append(message);
     if (message.back() != '.') line.Append(".");
   }
   line.Append("\r\n\r\n");
   line.Flush();
+}
+
+// The name of the class of the error being handled, `fallback` where it cannot be had.
+std::string ClassNameOf(const std::type_info* type, bool platformError,
+                        std::string_view fallback) noexcept {
+  try {
+    return type != nullptr ? ExceptionClassName(*type, platformError) : std::string(fallback);
+  } catch (...) {
+    return std::string(fallback);  // a short string: no allocation
+  }
 }
 
 void InstallReport() { ExceptProc = &ShowExceptionReport; }
@@ -87,25 +97,20 @@ void ShowExceptionReport() noexcept {
   // flush first: buffered output would land after the report
   Output.Flush();
   ExitCode = 1;
+  // an error of the platform's knows where it was raised; for any other, the place is the one
+  // noted as it escaped (nullptr where it could not be known: the program's file at offset 0)
+  const void* const noted = Platform::TakeRaiseSite();
   try {
     throw;
   } catch (const Exception& e) {
-    std::string name;
-    try {
-      name = ExceptionClassName(typeid(e), true);
-    } catch (...) {
-      name = "Exception";
-    }
-    WriteReport(name, e.ExceptAddr(), e.Message(), true);
+    WriteReport(ClassNameOf(&typeid(e), true, "Exception"), e.ExceptAddr(), e.Message());
+  } catch (const std::exception& e) {
+    const char* const what = e.what();
+    WriteReport(ClassNameOf(&typeid(e), false, "std::exception"), noted,
+                what != nullptr ? what : "");
   } catch (...) {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    std::string name;
-    try {
-      name = type != nullptr ? ExceptionClassName(*type, false) : "unknown";
-    } catch (...) {
-      name = "unknown";
-    }
-    WriteReport(name, nullptr, {}, false);
+    WriteReport(ClassNameOf(abi::__cxa_current_exception_type(), false, "unknown"), noted,
+                SysConst::SNoMessage);
   }
 }
 

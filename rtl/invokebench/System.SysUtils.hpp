@@ -75,7 +75,9 @@ class EInvalidCast : public Exception {
 [[noreturn, gnu::cold]] void RaiseInvalidCast(PTypeInfo expected, PTypeInfo actual);
 
 // Writes the report of the error being handled to standard error, after writing out any buffered
-// standard output, and sets System::ExitCode to 1. REQUIRES: called inside a catch handler.
+// standard output, and sets System::ExitCode to 1. Its message line holds the Message() of an
+// error of the platform's, the what() of another std::exception, and a fixed text for anything
+// else. REQUIRES: called inside a catch handler.
 // NOTE: never throws; the report is written from a fixed buffer, though naming the error's class
 // may allocate.
 void ShowExceptionReport() noexcept;

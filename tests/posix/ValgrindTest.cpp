@@ -91,9 +91,10 @@ TEST(ErrorReportTest, NoRunLosesABlock) {
     const char* name;
     int exitCode;
   };
-  const Case cases[] = {{"ok", 0},  {"count", 1},   {"type", 1},     {"method", 1}, {"unbox", 1},
-                        {"dot", 1}, {"empty", 1},   {"template", 1}, {"long", 1},   {"foreign", 1},
-                        {"int", 1}, {"startup", 1}, {"early", 1}};
+  const Case cases[] = {{"ok", 0},    {"count", 1},   {"type", 1},          {"method", 1},
+                        {"unbox", 1}, {"dot", 1},     {"empty", 1},         {"template", 1},
+                        {"long", 1},  {"foreign", 1}, {"foreign-empty", 1}, {"rethrown", 1},
+                        {"int", 1},   {"startup", 1}, {"early", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TChildRun run = RunChild(UnderMemcheck({RAISETEST_PATH, c.name}));

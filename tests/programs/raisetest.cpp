@@ -91,6 +91,15 @@ void Body() {
     throw System::SysUtils::Exception("Raised after the file went");
   }
   if (Case == "foreign") throw std::runtime_error("not the platform's");
+  if (Case == "foreign-empty") throw std::runtime_error("");
+  if (Case == "rethrown") {
+    try {
+      throw std::logic_error("caught, then thrown again");
+    } catch (...) {
+      Say("caught");
+      throw;
+    }
+  }
   if (Case == "int") throw 42;
 }
 

@@ -17,6 +17,8 @@ inline constexpr std::string_view SMethodNamedNotFound = "Method \"%s\" not foun
 inline constexpr std::string_view SExceptionReport = "Exception %s in module %s at %p.";
 // The report's module name where neither the system nor the program's record names one.
 inline constexpr std::string_view SUnknownModule = "(unknown)";
+// The report's message line for an error that is no std::exception and so carries no message.
+inline constexpr std::string_view SNoMessage = "The error carries no message";
 // Written when an error escapes before System.SysUtils has installed the report.
 inline constexpr std::string_view SRuntimeError = "Runtime error 217 at %p";
 

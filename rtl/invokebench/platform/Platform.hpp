@@ -1,10 +1,11 @@
 // The operating system as the run-time library sees it: one small interface per concern (the
-// clock, files and the standard streams, the module that holds an address, the process), each
-// with one implementation per operating system in a folder of its own (posix/, windows/), chosen
-// when the library is built. No other part of the library calls the operating system.
+// clock, files and the standard streams, the module that holds an address, memory, the process,
+// the place where an error was raised), each with one implementation per operating system in a
+// folder of its own (posix/, windows/), chosen when the library is built. No other part of the
+// library calls the operating system or its unwinder.
 //
-// Every function here is noexcept and reports failure by its result: the library's callers decide
-// what a failure means.
+// Every function here but CallNotingRaiseSite, which lets what it calls throw, is noexcept and
+// reports failure by its result: the library's callers decide what a failure means.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +77,18 @@ void* AllocatePages(std::size_t bytes, TPageFill fill = TPageFill::AtOnce) noexc
 void FreePages(void* block, std::size_t bytes) noexcept;
 // The bytes that the blocks of AllocatePages hold at present, rounded up to whole pages.
 std::size_t PagesInUse() noexcept;
+
+// --- where an error was raised ---
+
+// Calls `procedure` and lets what it throws pass. A C++ exception that escapes it is first looked
+// at where it was raised, before any frame is unwound: the return address in the code that threw
+// it (the code that called the throw, as an error of the platform's remembers its own place) is
+// noted for this thread, for TakeRaiseSite. A rethrow (`throw;`) is noted where it rethrows.
+// NOTE: an exception caught inside `procedure` is not looked at and costs nothing more.
+void CallNotingRaiseSite(void (*procedure)());
+// The place noted for the last exception that escaped CallNotingRaiseSite on this thread, which
+// is then forgotten; nullptr when none was noted, or where the system could not tell.
+const void* TakeRaiseSite() noexcept;
 
 // --- the process ---
 
