@@ -2,8 +2,10 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <typeinfo>
 
 #include "invokebench/detail/SysConst.hpp"
@@ -89,7 +91,40 @@ std::string ClassNameOf(const std::type_info* type, bool platformError,
   }
 }
 
-void InstallReport() { ExceptProc = &ShowExceptionReport; }
+// What the report of an error raised for want of memory needs, kept from the start: the C++
+// run-time takes the memory of the error itself from the heap (its own store for that is missing
+// where memory was short as early as its start), and naming the error's class takes a little more.
+constexpr std::size_t kReserveBytes = std::size_t{16} << 10;
+constinit std::atomic<void*> reserve{nullptr};
+
+// The new handler, which operator new calls when the heap has no more: gives the reserve back to
+// the heap and raises std::bad_alloc, which the reserve then holds.
+[[noreturn]] void OutOfMemory() {
+  std::free(reserve.exchange(nullptr));
+  throw std::bad_alloc();
+}
+
+// Where the reserve cannot be had, no error could be raised at all, the memory for it being
+// missing: the run ends here, with the report of a std::bad_alloc raised at this step, exit code 1.
+[[gnu::noinline, noreturn]] void EndForWantOfMemory() noexcept {
+  Output.Flush();
+  const std::bad_alloc error;
+  WriteReport("std::bad_alloc", __builtin_return_address(0), error.what());
+  std::exit(1);
+}
+
+void InstallReport() {
+  ExceptProc = &ShowExceptionReport;
+  reserve.store(std::malloc(kReserveBytes));
+  if (reserve.load() == nullptr) EndForWantOfMemory();
+  // a handler of the program's own stays
+  if (std::get_new_handler() == nullptr) std::set_new_handler(&OutOfMemory);
+}
+
+void UninstallReport() {
+  if (std::get_new_handler() == &OutOfMemory) std::set_new_handler(nullptr);
+  std::free(reserve.exchange(nullptr));
+}
 
 }  // namespace
 
@@ -114,6 +149,6 @@ void ShowExceptionReport() noexcept {
   }
 }
 
-constinit const TModuleInfo Module{"System.SysUtils", &InstallReport, nullptr, {}};
+constinit const TModuleInfo Module{"System.SysUtils", &InstallReport, &UninstallReport, {}};
 
 }  // namespace System::SysUtils

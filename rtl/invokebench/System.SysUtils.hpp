@@ -87,7 +87,10 @@ void ShowExceptionReport() noexcept;
 // name for any other ("std::runtime_error").
 std::string ExceptionClassName(const std::type_info& type, bool platformError);
 
-// The module record of System.SysUtils; its start-up step installs the report.
+// The module record of System.SysUtils; its start-up step installs the report and keeps memory
+// for it in reserve, which a new handler gives back when memory runs out, just before it raises
+// std::bad_alloc (where the program has set no new handler of its own).
+// NOTE: once given back, the reserve is gone; a nothrow new that fails spends it too.
 extern const TModuleInfo Module;
 
 }  // namespace System::SysUtils

@@ -34,6 +34,7 @@ using System::Rtti::TRttiContext;
 using System::Rtti::TValue;
 
 std::string_view Case;
+void* Exhausted = nullptr;  // the blocks of the case "exhaust", each holding the one before
 const char* Operands[2] = {"", ""};
 System::TObject* Instance = nullptr;  // kept to the program's shut-down, which frees it
 
@@ -52,6 +53,11 @@ void BetaDown() { Say("Beta down"); }
 void ProgramDown() {
   // a pointer that nothing reads would be dropped by the optimiser, and the block left lost
   if (Instance != nullptr) Instance->Free();
+  while (Exhausted != nullptr) {
+    void* const before = *static_cast<void**>(Exhausted);
+    ::operator delete(Exhausted);
+    Exhausted = before;
+  }
   Say("raisetest down");
 }
 
@@ -89,6 +95,16 @@ void Body() {
     if (Case == "replace") std::filesystem::rename(Operands[1], Operands[0], failed);
     if (failed) Say("the file stays");
     throw System::SysUtils::Exception("Raised after the file went");
+  }
+  if (Case == "exhaust") {
+    // the heap taken a kilobyte at a time until it has no more (under a limit that the test
+    // sets), and never more than 256 MB
+    for (int i = 0; i < (256 << 10); ++i) {
+      void* const block = ::operator new(1024);
+      *static_cast<void**>(block) = Exhausted;
+      Exhausted = block;
+    }
+    throw System::SysUtils::Exception("The heap did not run out");
   }
   if (Case == "foreign") throw std::runtime_error("not the platform's");
   if (Case == "foreign-empty") throw std::runtime_error("");

@@ -210,6 +210,14 @@ TChildRun RunChildOnTerminal(const std::vector<std::string>& argv, TPseudoTermin
   return RunChildOn(argv, TChildOutput::kPipe, &terminal, errorToo, nullptr);
 }
 
+bool ChildrenRunUnderAnEmulator() noexcept {
+#if defined(CHILD_EMULATOR)
+  return true;
+#else
+  return false;
+#endif
+}
+
 bool HasFullDevice() noexcept { return access("/dev/full", W_OK) == 0; }
 
 TPipe::TPipe() : read_(-1), write_(-1) {

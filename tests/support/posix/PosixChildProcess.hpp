@@ -44,6 +44,9 @@ TChildRun RunChildOnTerminal(const std::vector<std::string>& argv, TPseudoTermin
 TChildRun RunChildThrough(const std::string& shellPrefix, const std::vector<std::string>& argv,
                           TChildOutput output = TChildOutput::kPipe);
 
+// Whether the children run under an emulator (qemu-user for another processor's programs).
+bool ChildrenRunUnderAnEmulator() noexcept;
+
 // RunChild under the resource limits that `limits` sets as the shell's ulimit takes them ("-f 0":
 // no file may grow; "-v 6000": 6,000 KB of address space). Under an emulator, it runs under them
 // too.
