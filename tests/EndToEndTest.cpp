@@ -1,7 +1,8 @@
 // Runs the real programs as child processes and reads their real output and exit codes.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <filesystem>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -38,6 +39,30 @@ TEST(InvokeBenchTest, AFailedWriteKeepsExitCodeZero) {
     SCOPED_TRACE(static_cast<int>(output));
     const TChildRun run = RunChild({INVOKEBENCH_PATH}, output);
     EXPECT_FALSE(run.Killed);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+  }
+}
+
+// Output that does not wait for the reader finds the pipe full at first: the program waits for it
+// to take more and goes on, and every byte arrives, in order.
+TEST(InvokeBenchTest, AFullPipeThatDoesNotWaitIsWaitedFor) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+    std::regex expected;
+  };
+  const Case cases[] = {
+      {"the program", {INVOKEBENCH_PATH}, kTwoLines},
+      {"start-up and shut-down lines",
+       {RAISETEST_PATH, "ok"},
+       std::regex("Alpha up\r\nBeta up\r\nbody\r\nraisetest down\r\nBeta down\r\n"
+                  "Alpha down\r\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TChildRun run = RunChild(c.argv, TChildOutput::kFullPipeThatDoesNotWait);
+    EXPECT_TRUE(std::regex_match(run.Out, c.expected)) << run.Out;
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, "");
   }
@@ -87,8 +112,24 @@ TEST(ErrorReportTest, ReportsAnEscapedErrorAfterTheBufferedOutput) {
        "Ends with a full stop\\.\r\n\r\n",
        false},
       {"empty", "Exception Exception in module @M@ at [0-9A-F]{8}\\.\r\n\r\n\r\n", false},
-      {"foreign", "Exception std::runtime_error in module @M@ at 00000000\\.\r\n\r\n\r\n", false},
-      {"int", "Exception int in module @M@ at 00000000\\.\r\n\r\n\r\n", false},
+      {"template",
+       "Exception ETagged<RaiseTest::TTag> in module @M@ at [0-9A-F]{8}\\.\r\n"
+       "Raised by a template\\.\r\n\r\n",
+       false},
+      {"foreign",
+       "Exception std::runtime_error in module @M@ at [0-9A-F]{8}\\.\r\n"
+       "not the platform's\\.\r\n\r\n",
+       false},
+      {"foreign-empty", "Exception std::runtime_error in module @M@ at [0-9A-F]{8}\\.\r\n\r\n\r\n",
+       false},
+      {"rethrown",
+       "caught\r\nException std::logic_error in module @M@ at [0-9A-F]{8}\\.\r\n"
+       "caught, then thrown again\\.\r\n\r\n",
+       false},
+      {"int",
+       "Exception int in module @M@ at [0-9A-F]{8}\\.\r\n"
+       "The error carries no message\\.\r\n\r\n",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,11 +139,56 @@ TEST(ErrorReportTest, ReportsAnEscapedErrorAfterTheBufferedOutput) {
     const std::string expected = "Alpha up\r\nBeta up\r\nbody\r\n" + report + shutdown;
     EXPECT_TRUE(std::regex_match(run.Err, std::regex(expected))) << run.Err;
     EXPECT_EQ(run.ExitCode, 1);
-    if (std::strstr(c.expected, "00000000") == nullptr) {
-      // a platform error knows where it was raised
-      EXPECT_EQ(run.Err.find(" at 00000000."), std::string::npos);
-    }
+    // every error is put down to where it was raised: a platform error knows the place, and any
+    // other is noted as it escapes
+    EXPECT_EQ(run.Err.find(" at 00000000."), std::string::npos);
   }
+}
+
+// The report names the file that the program was loaded from, also when that file is removed or
+// replaced while the program runs.
+TEST(ErrorReportTest, NamesTheProgramsFileOnceItIsGone) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("rtl-lateraise-" + std::to_string(std::random_device()()));
+  const std::string name = "lateraise" + fs::path(RAISETEST_PATH).extension().string();
+  const std::string program = (dir / name).string();
+  const std::string other = (dir / "other").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+  };
+  const Case cases[] = {
+      {"removed", {program, "remove", program}},
+      {"replaced", {program, "replace", program, other}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(dir);
+    fs::copy_file(RAISETEST_PATH, program, fs::copy_options::overwrite_existing);
+    fs::copy_file(RAISETEST_PATH, other, fs::copy_options::overwrite_existing);
+    const TChildRun run = RunChild(c.argv, TChildOutput::kMergedWithError);
+    fs::remove_all(dir);
+    if (run.Err.find("the file stays") != std::string::npos) {
+      GTEST_SKIP() << "this system keeps the file of a running program: " << c.name;
+    }
+    EXPECT_TRUE(std::regex_search(
+        run.Err, std::regex("\r\nException Exception in module " + Literally(name) +
+                            " at [0-9A-F]{8}\\.\r\nRaised after the file went\\.\r\n")))
+        << run.Err;
+    EXPECT_EQ(run.ExitCode, 1);
+  }
+}
+
+// Where the system names no file for the module, the report names the program's own module as
+// its record names it, never an empty name.
+TEST(ErrorReportTest, NamesTheProgramsModuleWhereTheSystemNamesNoFile) {
+  const TChildRun run = RunChild({RAISETEST_NAMELESS_PATH, "dot"}, TChildOutput::kMergedWithError);
+  EXPECT_TRUE(std::regex_search(
+      run.Err, std::regex("\r\nException Exception in module raisetest at [0-9A-F]{8}\\.\r\n"
+                          "Ends with a full stop\\.\r\n")))
+      << run.Err;
+  EXPECT_EQ(run.ExitCode, 1);
 }
 
 TEST(ErrorReportTest, StartUpRunsInOrderAndShutDownInReverse) {

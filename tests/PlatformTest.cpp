@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,85 @@ TEST(PlatformTest, AnAddressOfNoModuleIsPutDownToTheProgram) {
   EXPECT_EQ(LocateCode(nullptr, small).FileName, std::string(RTL_TESTS_FILE_NAME).substr(0, 4));
 }
 
+// Where each thrower raises its error: the return address of a call made just before the throw,
+// which the noted place lies a little after.
+const void* RaisedNear = nullptr;
+constexpr std::uintptr_t kMostBytesToTheThrow = 1024;
+
+[[gnu::noinline]] const void* ReturnAddress() { return __builtin_return_address(0); }
+[[gnu::noinline]] void ThrowRuntimeError() {
+  RaisedNear = ReturnAddress();
+  throw std::runtime_error("raised");
+}
+[[gnu::noinline]] void ThrowInt() {
+  RaisedNear = ReturnAddress();
+  throw 7;
+}
+[[gnu::noinline]] void ThrowAndRethrow() {
+  try {
+    ThrowInt();
+  } catch (...) {
+    RaisedNear = ReturnAddress();
+    throw;
+  }
+}
+[[gnu::noinline]] void CatchInside() {
+  try {
+    ThrowInt();
+  } catch (int) {
+    RaisedNear = nullptr;
+  }
+}
+[[gnu::noinline]] void RethrowCaught() {
+  std::exception_ptr caught;
+  try {
+    ThrowInt();
+  } catch (...) {
+    caught = std::current_exception();
+  }
+  RaisedNear = ReturnAddress();
+  std::rethrow_exception(caught);
+}
+
+// An exception that escapes CallNotingRaiseSite is noted where it was raised, before anything is
+// unwound: the return address of the throw, in the function that threw it (rethrown, where it was
+// rethrown); one caught inside is not noted; a note is taken once.
+TEST(PlatformTest, NotesWhereAnEscapingExceptionWasRaised) {
+  using System::Platform::CallNotingRaiseSite;
+  using System::Platform::TakeRaiseSite;
+  struct Case {
+    const char* name;
+    void (*procedure)();
+    bool escapes;
+  };
+  const Case cases[] = {
+      {"a std::exception", &ThrowRuntimeError, true},
+      {"an int", &ThrowInt, true},
+      {"rethrown", &ThrowAndRethrow, true},
+      {"an exception_ptr rethrown", &RethrowCaught, true},
+      {"caught inside", &CatchInside, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool escaped = false;
+    try {
+      CallNotingRaiseSite(c.procedure);
+    } catch (...) {
+      escaped = true;
+    }
+    const auto noted = reinterpret_cast<std::uintptr_t>(TakeRaiseSite());
+    EXPECT_EQ(TakeRaiseSite(), nullptr);
+    EXPECT_EQ(escaped, c.escapes);
+    if (!c.escapes) {
+      EXPECT_EQ(noted, 0U);
+      continue;
+    }
+    const auto near = reinterpret_cast<std::uintptr_t>(RaisedNear);
+    EXPECT_GT(noted, near);
+    EXPECT_LT(noted, near + kMostBytesToTheThrow) << noted - near << " bytes on";
+  }
+}
+
 TEST(PlatformTest, APipeIsNoTerminal) {
   TestSupport::TPipe p;
   EXPECT_FALSE(System::Platform::IsTerminal(p.WriteEnd()));
@@ -84,6 +165,28 @@ TEST(PlatformTest, PagesComeZeroedAndAreCountedWhileHeld) {
   }
 }
 
+// A size that no system can give, within a page or a large page of the largest size_t, is
+// refused: rounded up to whole pages, or with the large page that a large block is first mapped
+// with, it would wrap around to a small size.
+TEST(PlatformTest, PagesTooLargeToGiveAreRefused) {
+  using System::Platform::AllocatePages;
+  using System::Platform::PagesInUse;
+  using System::Platform::TPageFill;
+  constexpr std::size_t kMax = SIZE_MAX;
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::size_t sizes[] = {kMax,         kMax - 1,    kMax - 4095,     kMax - 4096,
+                               kMax - 65535, kMax - kMiB, kMax - 2 * kMiB, kMax - 3 * kMiB};
+  const std::size_t before = PagesInUse();
+  for (const TPageFill fill : {TPageFill::AtOnce, TPageFill::OnTouch}) {
+    for (const std::size_t bytes : sizes) {
+      SCOPED_TRACE(testing::Message()
+                   << "SIZE_MAX - " << kMax - bytes << ", fill " << static_cast<int>(fill));
+      EXPECT_EQ(AllocatePages(bytes, fill), nullptr);
+      EXPECT_EQ(PagesInUse(), before);
+    }
+  }
+}
+
 #if defined(__linux__)
 // A block whose pages come at their first touch takes no memory until then, and a touch brings
 // in its own page, not a large page around it: the room that the index sets aside for methods
@@ -110,7 +213,10 @@ TEST(PlatformTest, PagesFilledOnTouchArePutInPlaceOnlyWhereTouched) {
 #endif
 
 TEST(AllocationCounterTest, CountsAndAlignsOverAlignedBlocks) {
-  if (!TestSupport::CountsAllocations()) GTEST_SKIP() << "this build does not count allocations";
+  if (!TestSupport::CountsAllocations()) {
+    GTEST_SKIP() << "allocations are not counted here (ThreadSanitizer, or valgrind, whose "
+                    "operator new is not the program's)";
+  }
   struct alignas(256) TWide {
     char bytes[300];
   };

@@ -1,12 +1,73 @@
-// The error report's edges, read from the real program: a message of any length.
+// The error report's edges: a message of any length, read from the real program, and the names
+// that it gives the classes of errors.
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <stdexcept>
 #include <string>
+#include <typeinfo>
+#include <vector>
 
 #include "ChildProcess.hpp"
+#include "invokebench/System.SysUtils.hpp"
+
+namespace Names {
+struct TTag {};
+template <class T>
+class ETagged : public System::SysUtils::Exception {
+  using Exception::Exception;
+};
+template <class T>
+struct TOuter {
+  class EInner : public System::SysUtils::Exception {
+    using Exception::Exception;
+  };
+};
+inline auto LocalErrorType() {
+  class ELocal : public System::SysUtils::Exception {
+    using Exception::Exception;
+  };
+  return ELocal("");
+}
+}  // namespace Names
 
 namespace {
+
+class EHidden : public System::SysUtils::Exception {
+  using Exception::Exception;
+};
+
+// A platform error is known by its class's own name: what follows the last "::" that is not
+// inside template arguments (or the parameters of the function that holds a local class). Any
+// other error keeps its full name.
+TEST(ReportTest, NamesTheClassOfAnError) {
+  using System::SysUtils::ExceptionClassName;
+  struct Case {
+    const std::type_info& type;
+    bool platformError;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {typeid(System::SysUtils::EInvalidCast), true, "EInvalidCast"},
+      {typeid(System::SysUtils::Exception), true, "Exception"},
+      {typeid(Names::ETagged<Names::TTag>), true, "ETagged<Names::TTag>"},
+      {typeid(Names::ETagged<Names::TOuter<int>>), true, "ETagged<Names::TOuter<int> >"},
+      {typeid(Names::ETagged<std::vector<Names::TTag>>), true,
+       "ETagged<std::vector<Names::TTag, std::allocator<Names::TTag> > >"},
+      {typeid(Names::TOuter<Names::TTag>::EInner), true, "EInner"},
+      {typeid(Names::ETagged<Names::TOuter<int>::EInner>), true,
+       "ETagged<Names::TOuter<int>::EInner>"},
+      {typeid(Names::LocalErrorType()), true, "ELocal"},
+      {typeid(EHidden), true, "EHidden"},
+      {typeid(std::runtime_error), false, "std::runtime_error"},
+      {typeid(Names::ETagged<Names::TTag>), false, "Names::ETagged<Names::TTag>"},
+      {typeid(int), false, "int"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(ExceptionClassName(c.type, c.platformError), c.expected);
+  }
+}
 
 using TestSupport::RunChild;
 using TestSupport::TChildOutput;

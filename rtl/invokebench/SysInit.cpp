@@ -1,6 +1,10 @@
 #include "invokebench/SysInit.hpp"
 
 #include "invokebench/detail/Check.hpp"
+#include "invokebench/platform/Platform.hpp"
+
+// Each start-up and shut-down step and the body run through CallNotingRaiseSite, so that the
+// report can name where an error that is not the platform's was raised.
 
 namespace SysInit {
 
@@ -11,7 +15,7 @@ constinit std::size_t startedUnits = 0;  // units whose start-up step has comple
 void Finalize(const System::TModuleInfo& module) noexcept {
   if (module.Finalize == nullptr) return;
   try {
-    module.Finalize();
+    System::Platform::CallNotingRaiseSite(module.Finalize);
   } catch (...) {
     System::ReportUncaught();
   }
@@ -24,7 +28,7 @@ bool InitExe(const System::TProgramInfo& program) noexcept {
   running = &program;
   try {
     for (const System::TModuleInfo* unit : program.Units) {
-      if (unit->Initialize != nullptr) unit->Initialize();
+      if (unit->Initialize != nullptr) System::Platform::CallNotingRaiseSite(unit->Initialize);
       ++startedUnits;
     }
   } catch (...) {
@@ -46,7 +50,7 @@ void ShutdownExe() noexcept {
 int StartExe(const System::TProgramInfo& program, void (*body)()) noexcept {
   if (InitExe(program)) {
     try {
-      body();
+      System::Platform::CallNotingRaiseSite(body);
     } catch (...) {
       System::ReportUncaught();
     }

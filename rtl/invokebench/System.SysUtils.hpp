@@ -75,16 +75,22 @@ class EInvalidCast : public Exception {
 [[noreturn, gnu::cold]] void RaiseInvalidCast(PTypeInfo expected, PTypeInfo actual);
 
 // Writes the report of the error being handled to standard error, after writing out any buffered
-// standard output, and sets System::ExitCode to 1. REQUIRES: called inside a catch handler.
+// standard output, and sets System::ExitCode to 1. Its message line holds the Message() of an
+// error of the platform's, the what() of another std::exception, and a fixed text for anything
+// else. REQUIRES: called inside a catch handler.
 // NOTE: never throws; the report is written from a fixed buffer, though naming the error's class
 // may allocate.
 void ShowExceptionReport() noexcept;
 
 // The name that the report gives the error's class: the bare class name for the platform's
-// errors ("EInvalidCast"), the full C++ name for any other ("std::runtime_error").
+// errors ("EInvalidCast"; for a template, with its arguments: "ETagged<Unit::TTag>"), the full C++
+// name for any other ("std::runtime_error").
 std::string ExceptionClassName(const std::type_info& type, bool platformError);
 
-// The module record of System.SysUtils; its start-up step installs the report.
+// The module record of System.SysUtils; its start-up step installs the report and keeps memory
+// for it in reserve, which a new handler gives back when memory runs out, just before it raises
+// std::bad_alloc (where the program has set no new handler of its own).
+// NOTE: once given back, the reserve is gone; a nothrow new that fails spends it too.
 extern const TModuleInfo Module;
 
 }  // namespace System::SysUtils

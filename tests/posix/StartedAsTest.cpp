@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "ChildProcess.hpp"
 #include "posix/PosixChildProcess.hpp"
@@ -50,6 +51,40 @@ TEST(ReportTest, NamesTheModulesOwnFileWhateverTheProcessIsStartedAs) {
     }
     const auto linked = RunChild({link, c.raise}, TChildOutput::kMergedWithError);
     EXPECT_EQ(ReportHead(linked.Err), plain) << "through " << link;
+  }
+  unlink(link.c_str());
+  rmdir(dir);
+}
+
+// Without /proc, which names the program's own file on Linux, the report names the file that the
+// program was started from, through a symbolic link or not, never an empty name.
+TEST(ReportTest, NamesTheModulesOwnFileWithoutProc) {
+  const std::string hideProc =
+      R"(exec unshare --mount --map-root-user sh -c 'mount -t tmpfs none /proc && exec "$0" "$@"')";
+  // a run-time that reads /proc to start (a sanitizer's) or a system that does not let a test
+  // hide it cannot show this
+  const auto ok = TestSupport::RunChildThrough(hideProc, {RAISETEST_PATH, "ok"});
+  if (ok.ExitCode != 0 || ok.Out.find("Alpha down") == std::string::npos) {
+    GTEST_SKIP() << "the program cannot start here without /proc: " << ok.Err;
+  }
+  char dir[] = "/tmp/raisetest-noproc-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string link = std::string(dir) + "/linked.exe";
+  ASSERT_EQ(symlink(RAISETEST_PATH, link.c_str()), 0);
+  const std::pair<const char*, const char*> cases[] = {{"count", RTL_LIBRARY_MODULE},
+                                                       {"dot", RAISETEST_FILE_NAME}};
+  for (const auto& [raise, module] : cases) {
+    SCOPED_TRACE(raise);
+    const std::string plain =
+        ReportHead(RunChild({RAISETEST_PATH, raise}, TChildOutput::kMergedWithError).Err);
+    EXPECT_NE(plain.find(std::string(" in module ") + module + " at "), std::string::npos) << plain;
+    for (const std::string& program : {std::string(RAISETEST_PATH), link}) {
+      SCOPED_TRACE(program);
+      const auto run =
+          TestSupport::RunChildThrough(hideProc, {program, raise}, TChildOutput::kMergedWithError);
+      EXPECT_EQ(ReportHead(run.Err), plain);
+      EXPECT_EQ(run.ExitCode, 1);
+    }
   }
   unlink(link.c_str());
   rmdir(dir);

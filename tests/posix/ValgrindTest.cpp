@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.hpp"
 
@@ -56,12 +57,23 @@ TEST(InvokeBenchTest, EachSeriesCallsTheEntryAMillionTimes) {
   rmdir(dir);
 }
 
+// The exit code that memcheck gives a run that lost a block (one that nothing points at).
+constexpr int kLost = 99;
+
+// `argv` run under memcheck, which checks for lost blocks at the end.
+std::vector<std::string> UnderMemcheck(const std::vector<std::string>& argv) {
+  std::vector<std::string> words = {kValgrind, "--tool=memcheck", "--leak-check=full",
+                                    "--errors-for-leak-kinds=definite,indirect",
+                                    "--error-exitcode=" + std::to_string(kLost)};
+  words.insert(words.end(), argv.begin(), argv.end());
+  return words;
+}
+
 // Under memcheck, count the heap blocks of a whole run: a few for the index of types, none per
-// call (2,000,000 calls would show as millions).
+// call (2,000,000 calls would show as millions); none of them lost.
 TEST(InvokeBenchTest, AWholeRunAllocatesAFewBlocks) {
   if (kValgrind == nullptr) GTEST_SKIP() << kNoValgrind;
-  const TChildRun run =
-      RunChild({kValgrind, "--tool=memcheck", "--leak-check=no", INVOKEBENCH_PATH});
+  const TChildRun run = RunChild(UnderMemcheck({INVOKEBENCH_PATH}));
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_TRUE(std::regex_match(run.Out, kTwoLines)) << run.Out;
   std::smatch usage;
@@ -71,4 +83,36 @@ TEST(InvokeBenchTest, AWholeRunAllocatesAFewBlocks) {
   std::erase(count, ',');
   EXPECT_LT(std::stoll(count), 100) << usage[0];
 }
+// Under memcheck no run of a program leaves a block that nothing points at, whatever it raises:
+// what a program keeps to its end is still reachable, and what it drops it frees.
+TEST(ErrorReportTest, NoRunLosesABlock) {
+  if (kValgrind == nullptr) GTEST_SKIP() << kNoValgrind;
+  struct Case {
+    const char* name;
+    int exitCode;
+  };
+  const Case cases[] = {{"ok", 0},    {"count", 1},   {"type", 1},          {"method", 1},
+                        {"unbox", 1}, {"dot", 1},     {"empty", 1},         {"template", 1},
+                        {"long", 1},  {"foreign", 1}, {"foreign-empty", 1}, {"rethrown", 1},
+                        {"int", 1},   {"startup", 1}, {"early", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TChildRun run = RunChild(UnderMemcheck({RAISETEST_PATH, c.name}));
+    EXPECT_NE(run.ExitCode, kLost) << run.Err;
+    EXPECT_EQ(run.ExitCode, c.exitCode) << run.Err;
+  }
+}
+
+// The tests that count allocations cannot hold under memcheck, whose operator new takes the place
+// of the one that counts: there they say so and skip.
+TEST(ValgrindTest, TestsThatCountAllocationsSkipUnderIt) {
+  if (kValgrind == nullptr) GTEST_SKIP() << kNoValgrind;
+  const TChildRun run =
+      RunChild({kValgrind, "--tool=memcheck", RTL_TESTS_PATH,
+                "--gtest_filter=AllocationCounterTest.*:LookupTest.AllocatesNothing:"
+                "InvokeTest.AllocatesNothing"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Out;
+  EXPECT_NE(run.Out.find("[  SKIPPED ] 3 tests"), std::string::npos) << run.Out;
+}
+
 }  // namespace

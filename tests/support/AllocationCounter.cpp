@@ -54,8 +54,22 @@ void FreeAligned(void* p) noexcept {
 }  // namespace
 
 namespace TestSupport {
-bool CountsAllocations() noexcept { return true; }
-std::size_t AllocationCount() noexcept { return allocations.load(std::memory_order_relaxed); }
+bool CountsAllocations() noexcept {
+  // asked once, of an allocation through the operator new below, called at its address as any
+  // other caller calls it (not inlined here): under a tool that replaces it the count stays
+  static const bool counts = [] {
+    void* (*volatile allocate)(std::size_t) = &::operator new;
+    const std::size_t before = allocations.load(std::memory_order_relaxed);
+    void* const probe = allocate(1);
+    ::operator delete(probe);
+    return allocations.load(std::memory_order_relaxed) != before;
+  }();
+  return counts;
+}
+std::size_t AllocationCount() noexcept {
+  static_cast<void>(CountsAllocations());  // the probe's own allocation counted before any test's
+  return allocations.load(std::memory_order_relaxed);
+}
 std::size_t FreeCount() noexcept { return frees.load(std::memory_order_relaxed); }
 }  // namespace TestSupport
 

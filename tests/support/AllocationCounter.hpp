@@ -4,7 +4,9 @@
 #include <cstddef>
 
 namespace TestSupport {
-// Whether this build counts: ThreadSanitizer's run-time owns operator new, so it cannot.
+// Whether this program counts as it runs: not in a ThreadSanitizer build, whose run-time owns
+// operator new, nor under a tool that puts its own operator new in place of the program's
+// (valgrind's memcheck). A test that counts skips where this is false.
 bool CountsAllocations() noexcept;
 // Allocations so far; always 0 when the build does not count.
 std::size_t AllocationCount() noexcept;

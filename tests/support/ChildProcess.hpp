@@ -15,10 +15,14 @@ namespace TestSupport {
 enum class TChildOutput {
   kPipe,             // a pipe that the test reads to its end
   kFile,             // a new file, read back when the child has ended
+  kFileWithError,    // a new file that standard error goes to as well, in the order written
   kMergedWithError,  // the pipe of standard error, so that the order of the two shows
   kClosedPipe,       // a pipe whose reading end is closed: every write fails
   kFullDevice,       // a device on which every write fails for want of space (see HasFullDevice)
   kNullDevice,       // the null device: a character device on Windows, not a terminal on POSIX
+  // a pipe that does not wait (O_NONBLOCK; on Windows PIPE_NOWAIT), full when the child starts:
+  // the test drains it half a second later and reads on to its end; Out is what the child wrote
+  kFullPipeThatDoesNotWait,
 };
 
 struct TChildRun {

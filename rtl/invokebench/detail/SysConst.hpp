@@ -24,7 +24,11 @@
   /* written when an error escapes before System.SysUtils has installed the report */           \
   X(SRuntimeError, 8, "Runtime error 217 at %p")                                                \
   /* a var parameter's argument in a list that the call cannot set (a braced list) */           \
-  X(SArgumentsNotWritable, 9, "Var parameter needs a writable argument")
+  X(SArgumentsNotWritable, 9, "Var parameter needs a writable argument")                        \
+  /* the report's module name where neither the system nor the program's record names one */    \
+  X(SUnknownModule, 10, "(unknown)")                                                            \
+  /* the report's message line for an error that is no std::exception, and carries none */      \
+  X(SNoMessage, 11, "The error carries no message")
 
 #ifndef RC_INVOKED
 

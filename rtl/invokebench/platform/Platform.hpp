@@ -1,11 +1,11 @@
 // The operating system as the run-time library sees it: one small interface per concern (the
 // clock, files and the standard streams, the module that holds an address, memory, the process,
-// the message texts), each with one implementation per operating system in a folder of its own
-// (posix/, windows/), chosen when the library is built. No other part of the library calls the
-// operating system.
+// the message texts, the place where an error was raised), each with one implementation per
+// operating system in a folder of its own (posix/, windows/), chosen when the library is built.
+// No other part of the library calls the operating system or its unwinder.
 //
-// Every function here is noexcept and reports failure by its result: the library's callers decide
-// what a failure means.
+// Every function here but CallNotingRaiseSite, which lets what it calls throw, is noexcept and
+// reports failure by its result: the library's callers decide what a failure means.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +36,8 @@ inline constexpr TFileHandle kStandardOutput = 1;
 inline constexpr TFileHandle kStandardError = 2;
 
 // Writes all `size` bytes, exactly as given (no translation of line ends), retrying interrupted
-// and partial writes. False when a write failed; the rest is then dropped.
+// and partial writes; a file that is told not to wait (a non-blocking pipe) and is full is waited
+// for, as one that waits would be. False when a write failed; the rest is then dropped.
 bool WriteAll(TFileHandle file, const char* data, std::size_t size) noexcept;
 // Whether the file is a terminal, to which output goes a line at a time: on POSIX systems a
 // terminal device, on Windows any character device (the console, the null device).
@@ -46,7 +47,9 @@ bool IsTerminal(TFileHandle file) noexcept;
 
 // Where a code address lies: the file name (without its folder) of the executable or shared
 // library that holds it, as the file is named on disk whatever name the process was started
-// under, and the address as an offset from that module's base.
+// under (the name it was loaded from, when the file has been removed or replaced since), and the
+// address as an offset from that module's base. The name is empty only where the system names
+// no file.
 struct TCodeLocation {
   std::string_view FileName;  // points into the buffer given to LocateCode
   std::uintptr_t Offset;
@@ -67,17 +70,31 @@ enum class TPageFill : std::uint8_t {
   OnTouch,
 };
 // A block of at least `bytes` bytes (more than 0) of zeroed memory to read and write, taken from
-// the system directly, its pages put in place as `fill` says. nullptr when the system gives none.
+// the system directly, its pages put in place as `fill` says. nullptr when the system gives none,
+// for a size that no system can give (near SIZE_MAX) too.
 void* AllocatePages(std::size_t bytes, TPageFill fill = TPageFill::AtOnce) noexcept;
 // Gives back a block of AllocatePages, with the `bytes` it was asked for.
 void FreePages(void* block, std::size_t bytes) noexcept;
 // The bytes that the blocks of AllocatePages hold at present, rounded up to whole pages.
 std::size_t PagesInUse() noexcept;
 
+// --- where an error was raised ---
+
+// Calls `procedure` and lets what it throws pass. A C++ exception that escapes it is first looked
+// at where it was raised, before any frame is unwound: the return address in the code that threw
+// it (the code that called the throw, as an error of the platform's remembers its own place) is
+// noted for this thread, for TakeRaiseSite. A rethrow (`throw;`) is noted where it rethrows.
+// NOTE: an exception caught inside `procedure` is not looked at and costs nothing more.
+void CallNotingRaiseSite(void (*procedure)());
+// The place noted for the last exception that escaped CallNotingRaiseSite on this thread, which
+// is then forgotten; nullptr when none was noted, or where the system could not tell.
+const void* TakeRaiseSite() noexcept;
+
 // --- the process ---
 
 // Sets the process up for the library's rules, once, before any module's start-up step: a write
-// to a closed pipe fails instead of ending the process, and no failure opens a dialog.
+// to a closed pipe or past a file-size limit fails instead of ending the process, and no failure
+// opens a dialog.
 void PrepareProcess() noexcept;
 
 // --- the message texts ---

@@ -39,6 +39,20 @@ std::string ReadAvailableFrom(int fd);
 TChildRun RunChildOnTerminal(const std::vector<std::string>& argv, TPseudoTerminal& terminal,
                              bool errorToo = false);
 
+// RunChild through the shell, as `shellPrefix "$0" "$@"` with the program (or its emulator) as $0
+// and its arguments as $@: "exec unshare --mount" runs it in a mount namespace of its own.
+TChildRun RunChildThrough(const std::string& shellPrefix, const std::vector<std::string>& argv,
+                          TChildOutput output = TChildOutput::kPipe);
+
+// Whether the children run under an emulator (qemu-user for another processor's programs).
+bool ChildrenRunUnderAnEmulator() noexcept;
+
+// RunChild under the resource limits that `limits` sets as the shell's ulimit takes them ("-f 0":
+// no file may grow; "-v 6000": 6,000 KB of address space). Under an emulator, it runs under them
+// too.
+TChildRun RunChildUnder(const std::string& limits, const std::vector<std::string>& argv,
+                        TChildOutput output = TChildOutput::kPipe);
+
 // RunChild with `argv0` as the child's argv[0] in place of its path.
 TChildRun RunChildAs(const std::string& argv0, const std::vector<std::string>& argv,
                      TChildOutput output = TChildOutput::kPipe);

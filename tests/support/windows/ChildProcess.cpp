@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+
 namespace TestSupport {
 
 namespace {
@@ -34,6 +36,31 @@ HANDLE OpenInheritable(const char* path, DWORD access, DWORD disposition) {
                                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   EXPECT_NE(handle, INVALID_HANDLE_VALUE) << path;
   return handle;
+}
+
+// Makes the pipe's writing end not wait (PIPE_NOWAIT) and fills the pipe to the last byte;
+// returns the bytes written. A write that does not wait writes all or nothing.
+std::size_t FillNoWait(HANDLE write) {
+  DWORD mode = PIPE_NOWAIT;
+  EXPECT_NE(SetNamedPipeHandleState(write, &mode, nullptr, nullptr), 0);
+  std::size_t filled = 0;
+  const char chunk[4096] = {};
+  for (const DWORD size : {DWORD{sizeof chunk}, DWORD{1}}) {
+    DWORD n = 0;
+    while (WriteFile(write, chunk, size, &n, nullptr) != 0 && n > 0) filled += n;
+  }
+  return filled;
+}
+
+// The filler first, then the child's bytes to the end.
+std::string DrainLate(HANDLE read, std::size_t filled) {
+  Sleep(500);
+  std::string text = ReadToEnd(read);
+  const std::size_t filler = std::min(filled, text.size());
+  EXPECT_EQ(filler, filled);
+  EXPECT_EQ(std::string_view(text).substr(0, filler).find_first_not_of('\0'), std::string::npos)
+      << "the filler";
+  return text.erase(0, filler);
 }
 
 // One argument quoted for the command line, as the C run-time's parser reads it back.
@@ -66,13 +93,15 @@ TChildRun RunChild(const std::vector<std::string>& argv, TChildOutput output) {
   switch (output) {
     case TChildOutput::kPipe:
     case TChildOutput::kClosedPipe:
+    case TChildOutput::kFullPipeThatDoesNotWait:
       MakeChildPipe(outRead, outWrite);
       childOut = outWrite;
       break;
     case TChildOutput::kMergedWithError:
       childOut = errWrite;
       break;
-    case TChildOutput::kFile: {
+    case TChildOutput::kFile:
+    case TChildOutput::kFileWithError: {
       char folder[MAX_PATH];
       char name[MAX_PATH];
       EXPECT_NE(GetTempPathA(MAX_PATH, folder), 0U);
@@ -89,6 +118,8 @@ TChildRun RunChild(const std::vector<std::string>& argv, TChildOutput output) {
       break;
   }
   const HANDLE childIn = OpenInheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+  const std::size_t filled =
+      output == TChildOutput::kFullPipeThatDoesNotWait ? FillNoWait(outWrite) : 0;
   if (output == TChildOutput::kClosedPipe) {  // like `| true`: nobody reads
     CloseHandle(outRead);
     outRead = nullptr;
@@ -104,7 +135,7 @@ TChildRun RunChild(const std::vector<std::string>& argv, TChildOutput output) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = childIn;
   startup.hStdOutput = childOut;
-  startup.hStdError = errWrite;
+  startup.hStdError = output == TChildOutput::kFileWithError ? childOut : errWrite;
   PROCESS_INFORMATION process{};
   const BOOL started = CreateProcessA(argv[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                       0, nullptr, nullptr, &startup, &process);
@@ -117,7 +148,11 @@ TChildRun RunChild(const std::vector<std::string>& argv, TChildOutput output) {
   TChildRun run;
   if (started != 0) {
     // standard error is small, so reading standard output to its end first cannot deadlock
-    if (outRead != nullptr) run.Out = ReadToEnd(outRead);
+    if (output == TChildOutput::kFullPipeThatDoesNotWait) {
+      run.Out = DrainLate(outRead, filled);
+    } else if (outRead != nullptr) {
+      run.Out = ReadToEnd(outRead);
+    }
     run.Err = ReadToEnd(errRead);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;

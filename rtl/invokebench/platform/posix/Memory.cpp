@@ -20,21 +20,24 @@ constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
 std::atomic<std::size_t> inUse{0};
 
+// `bytes` rounded up to whole pages; 0 when that does not fit in a size_t.
 std::size_t WholePages(std::size_t bytes) noexcept {
   static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  if (bytes > SIZE_MAX - (page - 1)) return 0;
   return (bytes + page - 1) / page * page;
 }
 
 }  // namespace
 
 void* AllocatePages(std::size_t bytes, TPageFill fill) noexcept {
-  if (bytes == 0) return nullptr;
   const std::size_t size = WholePages(bytes);
+  if (size == 0) return nullptr;  // none asked for, or more than a size_t can count
 #if defined(__linux__)
   const bool large = fill == TPageFill::AtOnce && size >= kLargePage;
 #else
   const bool large = false;
 #endif
+  if (large && size > SIZE_MAX - kLargePage) return nullptr;
   // a large block is mapped a large page longer, to be cut down to a start on a large page
   const std::size_t span = large ? size + kLargePage : size;
   void* mapping = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -1,8 +1,14 @@
 // Modules on POSIX systems: the loaded objects that dl_iterate_phdr lists. The main program is
 // named by /proc/self/exe, a shared library by the real path of its file, so that the name is
 // the file's own and not the one the process was started under (argv[0], a symbolic link).
+// Without /proc the main program is named by the path that it was started from, its links
+// resolved.
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/auxv.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -52,10 +58,43 @@ std::string_view BaseName(std::string_view path) noexcept {
   return path;
 }
 
-// The path of the program's own file into `buffer`; empty when the system does not tell.
+constexpr char kProgramLink[] = "/proc/self/exe";
+
+// A file deleted while it runs, or replaced (another file renamed onto its name), is named by the
+// link with this after its name. It is not part of the name, unless a file of that whole name is
+// the program's own.
+constexpr std::string_view kDeleted = " (deleted)";
+
+bool IsProgramFile(const char* path) noexcept {
+  struct stat program {};
+  struct stat file {};
+  return stat(kProgramLink, &program) == 0 && stat(path, &file) == 0 &&
+         program.st_dev == file.st_dev && program.st_ino == file.st_ino;
+}
+
+// The path of the program's own file into `buffer` (of PATH_MAX bytes); empty when the system
+// does not tell.
 std::string_view ProgramPath(std::span<char> buffer) noexcept {
-  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-  return n > 0 ? std::string_view(buffer.data(), static_cast<std::size_t>(n)) : std::string_view{};
+  const ssize_t n = readlink(kProgramLink, buffer.data(), buffer.size() - 1);
+  if (n > 0) {
+    std::string_view path(buffer.data(), static_cast<std::size_t>(n));
+    buffer[path.size()] = '\0';
+    if (path.ends_with(kDeleted) && !IsProgramFile(buffer.data())) {
+      path.remove_suffix(kDeleted.size());
+    }
+    return path;
+  }
+#if defined(AT_EXECFN)
+  // the path that the program was started from, as given to the system (a link's name, or
+  // relative to the folder the program started in); the system hands its address over as a number
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  if (const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+      started != nullptr && started[0] != '\0') {
+    if (realpath(started, buffer.data()) != nullptr) return buffer.data();
+    return started;
+  }
+#endif
+  return {};
 }
 
 }  // namespace
@@ -75,7 +114,7 @@ TCodeLocation LocateCode(const void* address, std::span<char> buffer) noexcept {
   }
   const std::string_view name = BaseName(found);
   const std::size_t n = std::min(name.size(), buffer.size());
-  std::memmove(buffer.data(), name.data(), n);
+  if (n > 0) std::memmove(buffer.data(), name.data(), n);
   return {std::string_view(buffer.data(), n), search.Found ? search.Address - search.Base : 0};
 }
 

@@ -26,12 +26,25 @@ bool IsUsable(HANDLE handle) noexcept {
 bool WriteAll(TFileHandle file, const char* data, std::size_t size) noexcept {
   const HANDLE handle = Resolve(file);
   if (!IsUsable(handle)) return false;
+  constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
+  std::size_t chunk = std::min(size, kLargestWrite);
   while (size > 0) {
-    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1U << 30));
     DWORD written = 0;
-    if (WriteFile(handle, data, chunk, &written, nullptr) == 0 || written == 0) return false;
+    if (WriteFile(handle, data, static_cast<DWORD>(chunk), &written, nullptr) == 0) return false;
+    if (written == 0) {
+      // a pipe that does not wait (PIPE_NOWAIT) writes nothing when it lacks room for the whole
+      // chunk: smaller chunks, and at one byte a wait, as a pipe that waits would
+      if (GetFileType(handle) != FILE_TYPE_PIPE) return false;
+      if (chunk > 1) {
+        chunk /= 2;
+      } else {
+        Sleep(1);
+      }
+      continue;
+    }
     data += written;
     size -= written;
+    chunk = std::min({2 * chunk, size, kLargestWrite});
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 
 #include "invokebench/platform/Platform.hpp"
 
@@ -13,20 +14,22 @@ namespace {
 
 std::atomic<std::size_t> inUse{0};
 
+// `bytes` rounded up to whole pages; 0 when that does not fit in a size_t.
 std::size_t WholePages(std::size_t bytes) noexcept {
   static const std::size_t page = [] {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     return static_cast<std::size_t>(info.dwPageSize);
   }();
+  if (bytes > SIZE_MAX - (page - 1)) return 0;
   return (bytes + page - 1) / page * page;
 }
 
 }  // namespace
 
 void* AllocatePages(std::size_t bytes, TPageFill /*fill*/) noexcept {
-  if (bytes == 0) return nullptr;
   const std::size_t size = WholePages(bytes);
+  if (size == 0) return nullptr;  // none asked for, or more than a size_t can count
   void* block = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (block == nullptr) return nullptr;
   inUse.fetch_add(size, std::memory_order_relaxed);
