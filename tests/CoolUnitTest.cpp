@@ -29,9 +29,9 @@ static_assert(!std::is_same_v<TFooEntry, TPlainFooEntry>,
 static_assert(std::is_same_v<TFooEntry, TPlainFooEntry>,
               "elsewhere the C++ ABI's convention passes them in registers already");
 #endif
-static_assert(std::is_same_v<
-                  decltype(System::Rtti::detail::TMethodEntryOf<&CoolUnit::TCoolClass::Foo>::Entry),
-                  const TFooEntry>,
+static_assert(std::is_same_v<decltype(System::Rtti::detail::TMethodEntryOf<
+                                      &CoolUnit::TCoolClass::Foo, CoolUnit::TCoolClass>::Entry),
+                             const TFooEntry>,
               "Foo's code entry has the register convention");
 template <class F>
 concept AcceptedAsEntry = requires {

@@ -172,10 +172,11 @@ TEST(IndexTest, FindTypeProbesFewSlotsWhereNamesDifferOnlyInTheMiddle) {
   EXPECT_LT(hitProbes, 2 * kTypes);
   EXPECT_LT(missProbes, 3 * kTypes);
   EXPECT_LE(longest, 40U);
-  // the room of a class's object for each type listed (80 bytes on a 64-bit target), its name
-  // (44, in blocks that grow twofold), its place in the list (8) and in the two tables (8 bytes a
-  // slot, 2 to 4 slots a type in each): 200 bytes a type at the most here
-  EXPECT_LT(pool.HeapBytes(), 200 * kTypes);
+  // the room of a class's object for each type listed (136 bytes on a 64-bit target, with its
+  // tables of methods, fields and properties), its name (44, in blocks that grow twofold), its
+  // place in the list (8) and in the two tables (8 bytes a slot, 2 to 4 slots a type in each):
+  // 280 bytes a type at the most here
+  EXPECT_LT(pool.HeapBytes(), 280 * kTypes);
 }
 
 // An index of a large program takes its large blocks from the system's pages and gives them
@@ -240,11 +241,11 @@ TEST(IndexTest, GetMethodProbesFewSlotsAtAnyDepthAndWidth) {
   // a lookup reads a few slots, however deep the method or wide the class
   for (const TRttiType* type : {leaf, pool.Get(wideType)}) {
     for (const TRttiMethod* method : type->GetMethods()) {
-      EXPECT_LE(TRttiPool::MethodProbes(*type, method->Name()), 12U) << method->Name();
+      EXPECT_LE(TRttiPool::MemberProbes(*type, method->Name()), 16U) << method->Name();
     }
-    EXPECT_LE(TRttiPool::MethodProbes(*type, "HandleOrder100Reply"), 12U);
+    EXPECT_LE(TRttiPool::MemberProbes(*type, "HandleOrder100Reply"), 16U);
   }
-  EXPECT_EQ(TRttiPool::MethodProbes(*pool.Get(&System::TypInfo::IntegerType), "Create"), 0U);
+  EXPECT_EQ(TRttiPool::MemberProbes(*pool.Get(&System::TypInfo::IntegerType), "Create"), 0U);
 }
 
 // A class's method objects and table of names are built at the first look at its methods (a

@@ -128,8 +128,11 @@ TEST(GetMethodTest, SearchesOwnRecordsThenAncestorsNearestFirst) {
        "L\xC9"
        "E",
        nullptr, nullptr},
-      {"TestUnit.TAnimal", "TAG[1]", "TAnimal", "Tag[1]"},
-      {"TestUnit.TAnimal", "Tag{1}", nullptr, nullptr},
+      {"TestUnit.TAnimal", "TAG_1", "TAnimal", "Tag_1"},
+      {"TestUnit.TAnimal",
+       "Tag\x7F"
+       "1",
+       nullptr, nullptr},
       {"TestUnit.TAnimal", "ECHOBOOLEAN", "TAnimal", "EchoBoolean"},  // longer than a word
       {"TestUnit.TAnimal", "echoboolean", "TAnimal", "EchoBoolean"},
       {"TestUnit.TAnimal", "EchoBooleaN ", nullptr, nullptr},
@@ -747,7 +750,8 @@ TEST(RecordsTest, WordInvokersAreSharedBySignatureWhereTheRegistersLeaveRoom) {
   EXPECT_EQ(record("TestUnit.TDog", "speak")->WordInvoker, speak->WordInvoker);
   // Integer (Integer, Integer): Foo's and another function's
   constexpr System::TypInfo::TMethodRecord subtract =
-      System::Rtti::MethodFunction<&Subtract>("Subtract", "A, B");
+      System::Rtti::MethodFunction<&Subtract>("Subtract", "A, B")
+          .Maker.Make<CoolUnit::TCoolClass>({});
   const auto* foo = record("CoolUnit.TCoolClass", "Foo");
   ASSERT_NE(foo->WordInvoker, nullptr);
   EXPECT_EQ(subtract.WordInvoker == foo->WordInvoker, System::kRegisterArgumentWords == 0);

@@ -129,6 +129,7 @@ TEST(TValueTest, CastTable) {
       case TTypeKind::tkChar:
       case TTypeKind::tkWChar:
       case TTypeKind::tkString:
+      case TTypeKind::tkRecord:
         return v.ToString();
       case TTypeKind::tkUnknown:
         return "empty";

@@ -16,13 +16,14 @@ RTL_DEFINE_CLASS(
     Method<&TAnimal::Sum9>("Sum9", "A, B, C, D, E, F, G, H, I"),
     Method<&TAnimal::Speak>("Caf\xC3\xA9"),
     Method<&TAnimal::Speak>("Caf\xE9"),  // the same word in Latin-1, one byte for the e
-    Method<&TAnimal::Speak>("Tag[1]"),   // '[' and '{' differ in the bit that case flips
+    Method<&TAnimal::Speak>("Tag_1"),    // '_' and DEL differ in the bit that case flips
     Method<&TAnimal::Speak>("Cr\xE8"
                             "meBr\xFB"
                             "l\xE9"
                             "e"));  // Latin-1, longer than a word
 RTL_DEFINE_CLASS(TDog, TAnimal, "TestUnit", Method<&TDog::SpeakLower>("speak"),
-                 Method<&TDog::SpeakUpper>("SPEAK"), Method<&TDog::Fetch>("Fetch", "Times"));
+                 Method<&TDog::SpeakUpper>("SPEAK", "Times"),
+                 Method<&TDog::Fetch>("Fetch", "Times"));
 RTL_DEFINE_CLASS(TPuppy, TDog, "TestUnit");
 RTL_DEFINE_CLASS(TStone, System::TObject, "TestUnit");
 

@@ -1,7 +1,8 @@
 // TestUnit: classes put on record for the tests, the way a user registers their own.
 //   TAnimal            Speak, Name, Legs, Echo* (one per parameter type), Noop, Count, names
-//                      with bytes that must not fold (Caf\xE9, Tag[1], ...)
-//   └ TDog             speak, SPEAK (case twins: the first recorded wins), Fetch
+//                      with bytes that must not fold (Caf\xE9, Tag_1, ...)
+//   └ TDog             speak, SPEAK (case twins, overloads: the first recorded is found first),
+//                      Fetch
 //     └ TPuppy         (no methods of its own)
 //   TStone             (another branch, for instances of the wrong class)
 //   TKinds             a method of each kind of value: integers of every width, floating point,
@@ -52,7 +53,7 @@ class TDog : public TAnimal {
 
  public:
   Integer SpeakLower() { return 2; }
-  Integer SpeakUpper() { return 3; }
+  Integer SpeakUpper(Integer times) { return 3 * times; }
   Integer Fetch(Integer times) { return Wrap(Wide(times) * 10); }
 };
 

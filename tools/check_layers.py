@@ -30,7 +30,7 @@ LAYERS = [
     ("System.Diagnostics", [r"System\.Diagnostics\.(hpp|cpp)"]),
     ("System.Rtti.Value", [r"System\.Rtti\.Value\.(hpp|cpp)"]),
     ("System.Rtti.Invoke", [r"System\.Rtti\.Invoke\.(hpp|cpp)"]),
-    ("System.Rtti.Define", [r"System\.Rtti\.Define\.(hpp|cpp)"]),
+    ("System.Rtti.Define", [r"System\.Rtti\.Define\.(hpp|cpp)", r"detail/(Invokers|Members)\.hpp"]),
     ("System.Rtti", [r"System\.Rtti\.(hpp|cpp)", r"detail/(RttiPool|Names|OpenTable|Blocks)\.(hpp|cpp)"]),
     ("SysInit", [r"SysInit\.(hpp|cpp)"]),
 ]

@@ -165,7 +165,7 @@ void GetMethods(benchmark::State& state, const TRttiType& type, const std::strin
     state.SkipWithError("the lookup answered wrongly");
   state.counters["allocs"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-  state.counters["probes"] = static_cast<double>(TRttiPool::MethodProbes(type, name));
+  state.counters["probes"] = static_cast<double>(TRttiPool::MemberProbes(type, name));
 }
 
 const TRttiType& ShapeType(const std::string& name) {

@@ -11,14 +11,16 @@ RTL_REGISTER Boolean InheritsFrom(TObject* self, TClass ancestor) {
   return self->InheritsFrom(ancestor);
 }
 
-constinit const TMethodRecord kRootMethods[] = {
+constexpr auto kRootList = std::tuple{
     Constructor<&Create>("Create"),
     MethodFunction<&ClassType>("ClassType"),
     MethodFunction<&InheritsFrom>("InheritsFrom", "AClass"),
 };
+constinit const detail::TMembersFor<std::remove_const_t<decltype(kRootList)>>::TType kRootMembers =
+    detail::BuildMembers<TObject>(kRootList, kRootMembers);
 
 }  // namespace
 
-std::span<const TMethodRecord> RootMethods() noexcept { return kRootMethods; }
+std::span<const TMethodRecord> RootMethods() noexcept { return kRootMembers.Methods; }
 
 }  // namespace System::Rtti

@@ -1,13 +1,15 @@
-// System.Rtti.Define: putting classes on record. RTL_DEFINE_CLASS, the templates that build a
-// class's records as constant data, and the checked generic call of each signature (its
-// invokers) that the records hold. Above System.Rtti.Invoke, whose call site and checks the
-// invokers use; below the reflection facility (System.Rtti), which reads the records.
+// System.Rtti.Define: putting classes and records on record. RTL_DEFINE_CLASS and RTL_RECORD,
+// and the declarations of the members they list (Method, Constructor, Field, Property, Meta),
+// which build a class's records as constant data, checked as they are built. The checked generic
+// calls that the records hold are in detail/Invokers.hpp, the members' makers in
+// detail/Members.hpp. Above System.Rtti.Invoke, whose call site and checks the invokers use;
+// below the reflection facility (System.Rtti), which reads the records.
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -18,421 +20,135 @@
 #include "invokebench/System.Rtti.Value.hpp"
 #include "invokebench/System.TypInfo.hpp"
 #include "invokebench/System.hpp"
+#include "invokebench/detail/Invokers.hpp"
+#include "invokebench/detail/Members.hpp"
 
 namespace System::Rtti {
 
 using System::TMethodRecord;
 
+// --- the members that a definition lists ---
+//
+// Each declaration below names a C++ member in its template argument and gives its name on
+// record; each may carry metadata, `.Meta("Key", value)`, as often as it has keys. A definition
+// checks each against the class being defined: a member of a class that is neither that class
+// nor one of its bases does not compile.
+
+// The method M: a member function (an instance method; const, virtual or neither), or a static
+// member function (a class method, which gets no instance). Named `name` on record, with its
+// parameters named by `paramNames`, one list separated by commas ("A, B"; empty for none). Of an
+// overloaded member function, name the one meant with Overload<Signature>(&TFoo::Bar).
+template <auto M>
+consteval detail::TMember<detail::TMethodMaker<M>> Method(
+    std::string_view name, std::string_view paramNames = {},
+    TMemberVisibility visibility = TMemberVisibility::mvPublic) {
+  return {{name, paramNames, visibility}};
+}
+
+// A method whose code entry is the plain function F, (TObject* self, arguments...), in the
+// register convention.
+template <auto F>
+consteval detail::TMember<detail::TFunctionMaker<F>> MethodFunction(
+    std::string_view name, std::string_view paramNames = {},
+    TMemberVisibility visibility = TMemberVisibility::mvPublic) {
+  return {{name, paramNames, visibility}};
+}
+
+// The constructor of the class of parameters A... (none for its default constructor): Invoke with
+// a reference to the class builds an instance of exactly that class with its C++ constructor of
+// A..., and with a reference to a descendant, the descendant's own constructor of this name and
+// these parameters builds it (an error where the descendant records none).
+template <class... A>
+consteval detail::TMember<detail::TConstructorMaker<A...>> Constructor(
+    std::string_view name, std::string_view paramNames = {},
+    TMemberVisibility visibility = TMemberVisibility::mvPublic) {
+  return {{name, paramNames, visibility}};
+}
+// A constructor whose code entry is the plain function F, (TClass, arguments...), in the register
+// convention, returning the new instance: F must build an instance of exactly the class that the
+// reference names (a descendant's, too), through the reference (TClass::Create).
+template <auto F>
+consteval detail::TMember<detail::TFactoryMaker<F>> Constructor(
+    std::string_view name, std::string_view paramNames = {},
+    TMemberVisibility visibility = TMemberVisibility::mvPublic) {
+  return {{name, paramNames, visibility}};
+}
+
+// The field M: a data member (an instance field), or a static data member (a class field, read
+// and written with a class reference or an instance). A const member, and text held as a
+// std::string_view, can only be read.
+template <auto M>
+consteval detail::TMember<detail::TFieldMaker<M>> Field(
+    std::string_view name, TMemberVisibility visibility = TMemberVisibility::mvPublic) {
+  return {{name, visibility}};
+}
+
+// The property read through Reader and written through Writer, each a member function (a reader
+// of no parameters, a writer of one) or a data member; nullptr for a property that cannot be read
+// or written. Both take the same type.
+template <auto Reader, auto Writer = nullptr>
+consteval detail::TMember<detail::TPropertyMaker<Reader, Writer>> Property(
+    std::string_view name, TMemberVisibility visibility = TMemberVisibility::mvPublic) {
+  return {{name, visibility}};
+}
+
+// Metadata of the class or record itself: `key` = `value`, a number, a character, a Boolean, an
+// enumeration on record, a string literal or a class reference.
+template <class V>
+consteval detail::TMember<detail::TOwnerMetaMaker, 1> Meta(std::string_view key, const V& value) {
+  return {{}, {detail::MetaOf(key, value)}};
+}
+
+// One of an overloaded member function's overloads, by its signature:
+//   Method<Overload<Integer(Integer, Integer)>(&TFoo::Add)>("Add", "A, B")
+// (a const member function's signature ends in const: Integer(Integer) const).
+template <class Signature, class C>
+constexpr Signature C::*Overload(Signature C::*member) noexcept {
+  return member;
+}
+template <class Signature>
+constexpr Signature* Overload(Signature* function) noexcept {
+  return function;
+}
+
 namespace detail {
 
-inline constexpr std::size_t kMaxParams = 32;
-
-// A parameter of type A as a call sees it: the type of the values it takes (TStored), and how it
-// is passed: by value, as `const T&` (by value as far as a call goes), or as `T&`, a var
-// parameter, which the call passes a local copy of the argument to and sets the argument from.
-template <class A>
-struct TParam {
-  using TStored = std::remove_cvref_t<A>;
-  static constexpr bool kVar =
-      std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>;
-  static constexpr TParamFlags kFlags = kVar                     ? TParamFlags::pfVar
-                                        : std::is_reference_v<A> ? TParamFlags::pfConst
-                                                                 : TParamFlags::pfNone;
-  static_assert(!std::is_rvalue_reference_v<A>, "a parameter is taken by value, T& or const T&");
-  static_assert(!std::is_same_v<TStored, const char*> && !std::is_same_v<TStored, char*>,
-                "a parameter takes text as std::string, const std::string& or std::string_view: "
-                "a const char* would point into a String that the call does not keep");
-  static_assert(!kVar || !std::is_same_v<TStored, std::string_view>,
-                "a var parameter of text is a std::string&");
-};
-
-template <class... A>
-inline constexpr std::array<PTypeInfo, sizeof...(A)> kParamTypes{
-    TypInfo::TypeInfo<typename TParam<A>::TStored>()...};
-template <class... A>
-inline constexpr std::array<TParamFlags, sizeof...(A)> kParamFlags{TParam<A>::kFlags...};
-
-template <class R>
-constexpr PTypeInfo ResultTypeOf() noexcept {
-  if constexpr (std::is_void_v<R>) {
-    return nullptr;
-  } else {
-    return TypInfo::TypeInfo<std::remove_cvref_t<R>>();
-  }
-}
-
-// The value word of a TValue holding `value` (T as in TValue::From), as an invoker returns it:
-// every byte set, the bytes beyond a narrower value zero; for text, a new String's block, whose
-// one reference the caller's TValue takes over.
-template <class T>
-std::uint64_t ResultBits(const T& value) {
-  return TBoxing<std::decay_t<T>>::Bits(value);
-}
-
-// A constant holding F, whose address a record holds for a pointer whose type is above System
-// (see TMethodRecord): a code entry, an invoker.
-template <auto F>
-inline constexpr decltype(F) kEntrySlot = F;
-
-template <class F>
-CodePointer EraseCode(const void* code) noexcept {
-  // a round trip: TInvokerOf casts the entry back to F before calling it
-  return reinterpret_cast<CodePointer>(*static_cast<const F*>(code));
-}
-
-template <class R, class Receiver, class Args, class Indices>
-struct TInvokerOf;
-
-// The generic calls of one signature: its general invoker (TInvoker) and, for a word result, its
-// word invokers (TWordInvoker). Every method of the signature has records that hold the
-// signature's parameter types (TRecordMaker puts them there), so the argument types are checked
-// against the signature's constants; the receiver's class is checked against the call site's.
-// Only the unboxing of checked arguments and the result's bits are typed.
-//
-// A call has a fast path and a slow one. The fast path takes the receiver of exactly the method's
-// class and every argument of exactly its parameter's type: its checks are compares against
-// constants, and a word invoker then loads the arguments into the registers of the code entry and
-// jumps to it, so that the entry returns straight to Invoke, which boxes the word (Foo's whole
-// reflective iteration: 36 instructions on x86-64 and 32-bit x86, against 9 for the direct call).
-// All else (a descendant's instance, an argument to convert, an error) goes the slow path, out of
-// line, which checks in the documented order (CheckReceiver, then ConvertArguments) and raises
-// what fails.
-template <class R, class Receiver, class... A, std::size_t... I>
-struct TInvokerOf<R, Receiver, void(A...), std::index_sequence<I...>> {
-  using TEntry = TCodeEntry<R, Receiver, A...>;
-  // Whether a parameter is a var parameter, whose argument the call sets after the entry returns.
-  static constexpr bool kHasVar = (false || ... || TParam<A>::kVar);
-  // An instance method with an Integer, a Boolean or no result, and no var parameter, has a word
-  // invoker too.
-  static constexpr bool kHasWord =
-      std::is_same_v<Receiver, TObject*> && !kHasVar &&
-      (std::is_void_v<R> || std::is_same_v<R, Integer> || std::is_same_v<R, Boolean>);
-
-  // The general invoker (TInvoker). REQUIRES: the caller has checked the argument count.
-  RTL_REGISTER static std::uint64_t Invoke(TInvokeSelf self, const TValue* args,
-                                           const TCallSite& site) {
-    const Receiver receiver = ReceiverOf(self);
-    if (!Fits(receiver, args, site)) [[unlikely]]
-      return InvokeSlow(receiver, args, site);
-    return Call(site, receiver, args, args);
-  }
-
-  // The registers that the convention gives an argument of type T (on 32-bit x86, the only target
-  // where they are counted): a Double goes on the stack, an Int64 takes two, all else one.
-  template <class T>
-  static constexpr std::size_t RegisterWords() noexcept {
-    if constexpr (std::is_floating_point_v<T>) {
-      return 0;
-    } else if constexpr (std::is_same_v<T, Int64>) {
-      return 2;
-    } else {
-      return 1;
-    }
-  }
-  // Whether the word invoker calls the entry at its constant address, one invoker per method.
-  // Where the register convention passes the receiver and the arguments in every register that
-  // the invoker could hold the entry's address in (32-bit x86, three words: Foo's case), the
-  // invoker could only reach the site's entry by a call, not a jump; with the address a constant
-  // it jumps, which is worth FIGURE? a call on 32-bit x86 for about 50 bytes of code a method.
-  // Elsewhere one word invoker serves the signature and jumps to the entry that the call site
-  // holds.
-  static constexpr bool kWordPerMethod =
-      kRegisterArgumentWords != 0 && (1 + ... + RegisterWords<A>()) >= kRegisterArgumentWords;
-
-  // The word invoker of the signature, which jumps to the site's entry.
-  // REQUIRES: the caller has checked the argument count.
-  RTL_REGISTER static Integer InvokeWord(TInvokeSelf self, const TValue* args,
-                                         const TCallSite& site) requires kHasWord {
-    return InvokeWordWith<void>(reinterpret_cast<TEntry>(site.Entry), self, args, site);
-  }
-  // The word invoker of the one method whose code entry is Entry, which it jumps to at its
-  // address; the fast path takes instances of exactly TOwner, a constant too (void: the site's
-  // owner), which needs no register to compare with where the convention's are full.
-  template <auto Entry, class TOwner>
-  requires kHasWord && std::is_convertible_v<decltype(Entry), TEntry> RTL_REGISTER static Integer
-  InvokeWordAt(TInvokeSelf self, const TValue* args, const TCallSite& site) {
-    return InvokeWordWith<TOwner>(Entry, self, args, site);
-  }
-
- private:
-  static Receiver ReceiverOf(TInvokeSelf self) noexcept {
-    if constexpr (std::is_same_v<Receiver, TClass>) {
-      return self.Class;
-    } else {
-      return self.Instance;
-    }
-  }
-  static TClass ClassOf(Receiver receiver) noexcept {
-    if constexpr (std::is_same_v<Receiver, TClass>) {
-      return receiver;
-    } else {
-      return receiver != nullptr ? receiver->ClassType() : nullptr;
-    }
-  }
-  // The fast path's test: the receiver of exactly the method's class (TOwner's, or the site's for
-  // void), every argument of exactly its parameter's type. All else (descendants, conversions,
-  // errors) goes the slow path.
-  template <class TOwner = void>
-  static bool Fits(Receiver receiver, const TValue* args, const TCallSite& site) noexcept {
-    // the type words, which a managed type's bit is part of: a constant each
-    if (!(... && (TValueAccess::TypeWord(args[I]) ==
-                  TValueAccess::TypeWordOf<typename TParam<A>::TStored>())))
-      return false;
-    TClass owner = site.Owner;
-    if constexpr (!std::is_void_v<TOwner>) owner = ClassRef<TOwner>;
-    if constexpr (std::is_same_v<Receiver, TClass>) {
-      return receiver == owner;
-    } else {
-      return receiver != nullptr && receiver->ClassType() == owner;  // nil never fits
-    }
-  }
-
-  // Calls the entry with `in`, each argument unboxed as its parameter's type; a var parameter is
-  // given a local copy of its argument, and `out`, the caller's arguments, is set from the copies
-  // once the entry has returned (not when it throws).
-  template <class F>
-  static R CallEntry(F entry, Receiver receiver, const TValue* in, const TValue* out) {
-    if constexpr (!kHasVar) {
-      static_cast<void>(out);
-      return entry(receiver, TValueAccess::Unchecked<typename TParam<A>::TStored>(in[I])...);
-    } else {
-      std::tuple<typename TParam<A>::TStored...> locals{
-          TValueAccess::Unchecked<typename TParam<A>::TStored>(in[I])...};
-      const auto setArguments = [&] {
-        // Invoke checked that the caller's list is writable before it called the invoker
-        (..., (TParam<A>::kVar ? static_cast<void>(const_cast<TValue&>(out[I]) =
-                                                       TValue::From(std::get<I>(locals)))
-                               : static_cast<void>(0)));
-      };
-      if constexpr (std::is_void_v<R>) {
-        entry(receiver, Pass<A>(std::get<I>(locals))...);
-        setArguments();
-      } else {
-        R result = entry(receiver, Pass<A>(std::get<I>(locals))...);
-        setArguments();
-        return result;
-      }
-    }
-  }
-  // A local copy as its parameter takes it: by reference for a var parameter, moved for a
-  // parameter by value.
-  template <class P, class TStored>
-  static decltype(auto) Pass(TStored& local) noexcept {
-    if constexpr (std::is_reference_v<P>) {
-      return static_cast<TStored&>(local);
-    } else {
-      return static_cast<TStored&&>(local);
-    }
-  }
-  static std::uint64_t Call(const TCallSite& site, Receiver receiver, const TValue* in,
-                            const TValue* out) {
-    const auto entry = reinterpret_cast<TEntry>(site.Entry);
-    if constexpr (std::is_void_v<R>) {
-      CallEntry(entry, receiver, in, out);
-      return 0;
-    } else {
-      // boxed by the caller as the site's result type, TypeInfo<R>() (see TRecordMaker)
-      return ResultBits(CallEntry(entry, receiver, in, out));
-    }
-  }
-  // A word invoker's steps, with the entry it calls (a constant, or the site's).
-  template <class TOwner, class F>
-  [[gnu::always_inline]] static Integer InvokeWordWith(F entry, TInvokeSelf self,
-                                                       const TValue* args, const TCallSite& site) {
-    const Receiver receiver = ReceiverOf(self);
-    if (Fits<TOwner>(receiver, args, site)) [[likely]]
-      return Word(entry, receiver, args);
-    return InvokeWordSlow(receiver, args, site);
-  }
-  template <class F>
-  static Integer Word(F entry, Receiver receiver, const TValue* args) {
-    if constexpr (std::is_void_v<R>) {
-      CallEntry(entry, receiver, args, args);
-      return 0;
-    } else {
-      return static_cast<Integer>(CallEntry(entry, receiver, args, args));  // a Boolean: 0 or 1
-    }
-  }
-
-  // The slow path's checks, in order: the receiver, then each argument, converted to its
-  // parameter's type. Raises EInvalidCast at the first that does not fit.
-  static std::array<TValue, sizeof...(A)> Checked(Receiver receiver, const TValue* args,
-                                                  const TCallSite& site) {
-    CheckReceiver(ClassOf(receiver), site);
-    std::array<TValue, sizeof...(A)> converted;
-    ConvertArguments(site, std::span<const TValue>(args, sizeof...(A)), converted.data());
-    return converted;
-  }
-
-  // REQUIRES: the argument count has been checked.
-  [[gnu::noinline, gnu::cold]] static std::uint64_t InvokeSlow(Receiver receiver,
-                                                               const TValue* args,
-                                                               const TCallSite& site) {
-    const std::array<TValue, sizeof...(A)> converted = Checked(receiver, args, site);
-    return Call(site, receiver, converted.data(), args);
-  }
-  // In the register convention, with the word invoker's own parameters, so that the word
-  // invoker ends in a jump to it.
-  [[gnu::noinline, gnu::cold]] RTL_REGISTER static Integer InvokeWordSlow(Receiver receiver,
-                                                                          const TValue* args,
-                                                                          const TCallSite& site) {
-    const std::array<TValue, sizeof...(A)> converted = Checked(receiver, args, site);
-    return Word(reinterpret_cast<TEntry>(site.Entry), receiver, converted.data());
-  }
-};
-
-template <class M>
-struct TMemberTraits;
-template <class C, class R, class... A>
-struct TMemberTraits<R (C::*)(A...)> {
-  using TClassType = C;
-  using TResult = R;
-  using TArgs = void(A...);
-};
-template <class C, class R, class... A>
-struct TMemberTraits<R (C::*)(A...) const> : TMemberTraits<R (C::*)(A...)> {};
-template <class C, class R, class... A>
-struct TMemberTraits<R (C::*)(A...) noexcept> : TMemberTraits<R (C::*)(A...)> {};
-template <class C, class R, class... A>
-struct TMemberTraits<R (C::*)(A...) const noexcept> : TMemberTraits<R (C::*)(A...)> {};
-
-// The code entry of member function M: a plain function (instance, arguments...) in the register
-// convention. Named after M, so that profilers show which method runs. Never inlined into its
-// word invoker: a reflective call runs the same entry that CodeAddress yields to a direct call.
-template <auto M, class C, class R, class... A>
-[[gnu::noinline]] RTL_REGISTER R MethodEntry(TObject* self, A... args) {
-  return (static_cast<C*>(self)->*M)(std::forward<A>(args)...);
-}
-
-template <auto M, class Args = typename TMemberTraits<decltype(M)>::TArgs>
-struct TMethodEntryOf;
-template <auto M, class... A>
-struct TMethodEntryOf<M, void(A...)> {
-  using TTraits = TMemberTraits<decltype(M)>;
-  using TResult = typename TTraits::TResult;
-  static constexpr TCodeEntry<TResult, TObject*, A...> Entry =
-      &MethodEntry<M, typename TTraits::TClassType, TResult, A...>;
-};
-
-template <class F>
-struct TFunctionTraits;
-// Only entries in the register convention match: any other function would be called wrongly.
-template <class R, class Receiver, class... A>
-struct TFunctionTraits<R(RTL_REGISTER*)(Receiver, A...)> {
-  using TResult = R;
-  using TReceiver = Receiver;
-  using TArgs = void(A...);
-};
-template <class R, class Receiver, class... A>
-struct TFunctionTraits<R(RTL_REGISTER*)(Receiver, A...) noexcept>
-    : TFunctionTraits<R(RTL_REGISTER*)(Receiver, A...)> {};
-
-// Takes the first name off a list of parameter names ("A, B" gives "A" and leaves " B"); the
-// spaces around a name are not part of it.
-constexpr std::string_view TakeParamName(std::string_view& names) noexcept {
-  const std::size_t comma = names.find(',');
-  std::string_view name = names.substr(0, comma);
-  names.remove_prefix(comma == std::string_view::npos ? names.size() : comma + 1);
-  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return name;
-}
-
-constexpr bool IsIdentifier(std::string_view name) noexcept {
-  if (name.empty() || (name.front() >= '0' && name.front() <= '9')) return false;
-  for (const char c : name) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-                        (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
-    if (!letter) return false;
-  }
-  return true;
-}
-
-// Never defined: a record builder calls them only to stop the compilation, and the compiler's
-// message names them.
-void TheParameterNamesDoNotMatchTheParameters();
-void AParameterNameIsNotAnIdentifier();
-
-// The number of names in a list of parameter names: none for a blank list, else one more than
-// the commas. Stops the compilation at a name that is not an identifier.
-consteval std::size_t CountParamNames(std::string_view names) {
-  if (names.find_first_not_of(' ') == std::string_view::npos) return 0;
-  std::size_t count = 1;
-  for (const char c : names) count += c == ',' ? 1 : 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!IsIdentifier(TakeParamName(names))) AParameterNameIsNotAnIdentifier();
-  }
-  return count;
-}
-
-// Builds the record of a method or constructor whose entry has the signature R (Receiver, A...).
-template <class R, class Receiver, class Args>
-struct TRecordMaker;
-template <class R, class Receiver, class... A>
-struct TRecordMaker<R, Receiver, void(A...)> {
-  using TCalls = TInvokerOf<R, Receiver, void(A...), std::index_sequence_for<A...>>;
-
-  // Entry: the code entry, a TCodeEntry<R, Receiver, A...> constant; TOwner: the class whose
-  // method it is, where it is known (void where not).
-  template <auto Entry, class TOwner = void>
-  static consteval TMethodRecord Make(std::string_view name, bool constructor,
-                                      std::string_view paramNames, TMemberVisibility visibility) {
-    static_assert(sizeof...(A) <= kMaxParams, "too many parameters");
-    if (CountParamNames(paramNames) != sizeof...(A)) TheParameterNamesDoNotMatchTheParameters();
-    const TMethodKind kind = constructor         ? TMethodKind::mkConstructor
-                             : std::is_void_v<R> ? TMethodKind::mkProcedure
-                                                 : TMethodKind::mkFunction;
-    return TMethodRecord{name,
-                         kind,
-                         TCallConv::ccReg,
-                         TDispatchKind::dkStatic,
-                         visibility,
-                         static_cast<std::uint8_t>(sizeof...(A)),
-                         kParamTypes<A...>.data(),
-                         paramNames,
-                         ResultTypeOf<R>(),
-                         &kEntrySlot<Entry>,
-                         &EraseCode<TCodeEntry<R, Receiver, A...>>,
-                         &kEntrySlot<static_cast<TInvoker>(&TCalls::Invoke)>,
-                         WordInvokerOf<Entry, TOwner>(),
-                         kParamFlags<A...>.data()};
-  }
-
- private:
-  template <auto Entry, class TOwner>
-  static consteval const void* WordInvokerOf() {
-    if constexpr (!TCalls::kHasWord) {
-      return nullptr;
-    } else if constexpr (TCalls::kWordPerMethod) {
-      return &kEntrySlot<static_cast<TWordInvoker>(&TCalls::template InvokeWordAt<Entry, TOwner>)>;
-    } else {
-      return &kEntrySlot<static_cast<TWordInvoker>(&TCalls::InvokeWord)>;
-    }
-  }
-};
-
+// Builds instances of T for its class record: with T's default constructor, in a block of T's
+// allocator, which FreeInstance gives back; destroyed as exactly T (the record's class is the
+// instance's own), so that T needs no virtual destructor.
 template <class T>
 TObject* NewInstance() {
-  return new T();
+  if constexpr (std::is_default_constructible_v<T>) {
+    T* const memory = std::allocator<T>().allocate(1);
+    try {
+      return ::new (static_cast<void*>(memory)) T();
+    } catch (...) {
+      std::allocator<T>().deallocate(memory, 1);
+      throw;
+    }
+  } else {
+    RaiseNoDefaultConstructor(ClassRef<T>);
+  }
 }
 template <class T>
 void FreeInstance(TObject* instance) noexcept {
-  delete static_cast<T*>(instance);
+  T* const self = static_cast<T*>(instance);
+  self->T::~T();
+  std::allocator<T>().deallocate(self, 1);
 }
 
-// A class's own method records, from the records listed in its RTL_DEFINE_CLASS.
-template <class T, class... M>
-consteval std::array<TMethodRecord, sizeof...(M)> MethodsOf(const std::tuple<M...>& listed) {
-  static_assert((std::is_same_v<M, TMethodRecord> && ...),
-                "RTL_DEFINE_CLASS lists the class's methods: Method<&TFoo::Bar>(\"Bar\"), ...");
-  return std::apply([](const auto&... m) { return std::array<TMethodRecord, sizeof...(M)>{m...}; },
-                    listed);
-}
-
-// The class's own methods as RTL_DEFINE_CLASS lists them, kept by T::RtlMembers (which RTL_CLASS
-// declares and RTL_DEFINE_CLASS defines) in a constant of static storage.
+// The nearest base of T that is on record, as RTL_CLASS's friend RtlParentOnRecord finds it.
 template <class T>
-inline constexpr auto kMethodsOf = T::RtlMembers();
+using TParentOnRecord = std::remove_pointer_t<decltype(RtlParentOnRecord(
+    static_cast<const T*>(nullptr), static_cast<const T*>(nullptr)))>;
+
+// The type's name in a definition's qualified name "Unit.Name", where the name may be written
+// with its namespaces ("Unit.N::TQ" names TQ).
+constexpr std::string_view DefinedName(std::string_view qualifiedName, std::size_t unitLength) {
+  std::string_view name = qualifiedName.substr(unitLength + 1);
+  const std::size_t colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
 
 // What follows RTL_DEFINE_CLASS where it has no list of its own: nothing, or an empty `= {}`.
 // A list written there, as in the form of earlier versions, stops the compilation with a message
@@ -449,73 +165,81 @@ struct TListGoesInside {
 
 }  // namespace detail
 
-// The record of instance method M (a non-virtual member function of a class on record), named
-// `name`, with its parameters named by `paramNames`, one list separated by commas ("A, B"; empty
-// for none). Its code entry is MethodEntry<M>.
-template <auto M>
-consteval TMethodRecord Method(std::string_view name, std::string_view paramNames = {},
-                               TMemberVisibility visibility = TMemberVisibility::mvPublic) {
-  using TTraits = detail::TMemberTraits<decltype(M)>;
-  static_assert(OnRecord<typename TTraits::TClassType>,
-                "the method's class is not on record: it needs RTL_CLASS in its body");
-  return detail::TRecordMaker<typename TTraits::TResult, TObject*, typename TTraits::TArgs>::
-      template Make<detail::TMethodEntryOf<M>::Entry, typename TTraits::TClassType>(
-          name, false, paramNames, visibility);
-}
-
-// The record of a method whose code entry is the plain function F, (TObject* self, args...).
-template <auto F>
-consteval TMethodRecord MethodFunction(std::string_view name, std::string_view paramNames = {},
-                                       TMemberVisibility visibility = TMemberVisibility::mvPublic) {
-  using TTraits = detail::TFunctionTraits<decltype(F)>;
-  static_assert(std::is_same_v<typename TTraits::TReceiver, TObject*>,
-                "a method's entry takes the instance as TObject*");
-  return detail::TRecordMaker<typename TTraits::TResult, TObject*,
-                              typename TTraits::TArgs>::template Make<F>(name, false, paramNames,
-                                                                         visibility);
-}
-
-// The record of a constructor whose code entry is the plain function F, (TClass, args...),
-// returning the new instance. Invoke calls it with a class reference to the constructor's class
-// or a descendant, and F must build an instance of exactly that class: through the reference
-// (TClass::Create), then set what the arguments say.
-template <auto F>
-consteval TMethodRecord Constructor(std::string_view name, std::string_view paramNames = {},
-                                    TMemberVisibility visibility = TMemberVisibility::mvPublic) {
-  using TTraits = detail::TFunctionTraits<decltype(F)>;
-  static_assert(std::is_same_v<typename TTraits::TReceiver, TClass>,
-                "a constructor's entry takes the class reference");
-  static_assert(std::is_same_v<typename TTraits::TResult, TObject*>,
-                "a constructor's entry returns the new instance as TObject*");
-  return detail::TRecordMaker<TObject*, TClass, typename TTraits::TArgs>::template Make<F>(
-      name, true, paramNames, visibility);
-}
-
 // The value of T::ClassDefinition: the type record and class record of class T, which derives
-// from Parent, named `qualifiedName`: the name of the unit it is declared in, `unitLength` bytes,
-// a full stop and its own name, with its own methods. RTL_DEFINE_CLASS writes the call.
-template <class T, class Parent>
+// from Parent (its nearest base on record), named `qualifiedName`: the name of the unit it is
+// declared in, `unitLength` bytes, a full stop and its own name, with its own members.
+// RTL_DEFINE_CLASS writes the call.
+template <class T, class Parent, class TMembersType>
 consteval TClassDefinition DefineClass(std::string_view qualifiedName, std::size_t unitLength,
-                                       std::span<const TMethodRecord> methods) {
+                                       const TMembersType& members) {
   static_assert(std::is_base_of_v<TObject, T>, "a class on record derives from System::TObject");
   static_assert(OnRecord<T>, "the class needs RTL_CLASS(ItsName) in its body");
   static_assert(std::is_base_of_v<Parent, T> && !std::is_same_v<Parent, T>,
                 "the parent named for the class is not one of its bases");
   static_assert(OnRecord<Parent>, "the parent class is not on record");
-  static_assert(std::is_default_constructible_v<T>, "instances are built without arguments");
+  static_assert(std::is_same_v<detail::TParentOnRecord<T>, Parent>,
+                "the parent named for the class is not its nearest base on record: name the "
+                "base on record that is nearest to it");
   const TClassDefinition& self = T::ClassDefinition;
   const std::string_view unitName = qualifiedName.substr(0, unitLength);
-  const std::string_view name = qualifiedName.substr(unitLength + 1);
-  return TClassDefinition{TTypeInfo{TTypeKind::tkClass, name, unitName, &self.Class, qualifiedName},
-                          TClassRecord{&self.Type, ClassRef<Parent>, sizeof(T),
-                                       &detail::NewInstance<T>, &detail::FreeInstance<T>, methods}};
+  const std::string_view name = detail::DefinedName(qualifiedName, unitLength);
+  // a name written with its namespaces leaves the record's qualified name to be joined
+  const bool joined = unitName.size() + 1 + name.size() == qualifiedName.size();
+  return TClassDefinition{
+      TTypeInfo{TTypeKind::tkClass, name, unitName, &self.Class, joined ? qualifiedName : ""},
+      TClassRecord{&self.Type, ClassRef<Parent>, sizeof(T), &detail::NewInstance<T>,
+                   &detail::FreeInstance<T>, members.Methods, members.Fields, members.Properties,
+                   members.OwnerMeta()}};
 }
 
 namespace detail {
-// The record a module lists for T: a class's own, or an enumeration's.
+// The records of record R's members, as its RTL_RECORD lists them (RtlRecordMembers, which
+// RTL_RECORD defines beside it), in a constant of static storage.
+template <class R>
+inline constexpr
+    typename TMembersFor<decltype(RtlRecordMembers(static_cast<const R*>(nullptr)))>::TType
+        kRecordMembersOf = BuildMembers<R>(RtlRecordMembers(static_cast<const R*>(nullptr)),
+                                           kRecordMembersOf<R>);
+}  // namespace detail
+
+// The record of a struct or class R put on record with RTL_RECORD: its type record and the facts
+// of its kind.
+struct TRecordDefinition {
+  TTypeInfo Type;
+  TTypeData Data;
+};
+
+// The value of R's TRecordDefinition, `self`, named `qualifiedName` (the unit's name,
+// `unitLength` bytes, a full stop and R's own name). RTL_RECORD writes the call.
+template <class R>
+consteval TRecordDefinition DefineRecord(const TRecordDefinition& self,
+                                         std::string_view qualifiedName, std::size_t unitLength) {
+  static_assert(std::is_class_v<R> && !std::is_base_of_v<TObject, R>,
+                "RTL_RECORD puts on record a struct or class that does not derive from TObject; "
+                "a class that does is put on record with RTL_CLASS and RTL_DEFINE_CLASS");
+  static_assert(std::is_copy_constructible_v<R> && std::is_destructible_v<R>,
+                "a record is passed by value: it needs a copy constructor");
+  const auto& members = detail::kRecordMembersOf<R>;
+  static_assert(std::tuple_size_v<decltype(members.Methods)> == 0 &&
+                    std::tuple_size_v<decltype(members.Properties)> == 0,
+                "a record puts fields on record, and no methods or properties");
+  TTypeData data{};
+  data.Fields = members.Fields;
+  data.Meta = members.OwnerMeta();
+  data.RecordSize = sizeof(R);
+  data.RecordInline = detail::kRecordInline<R>;
+  if constexpr (!detail::kRecordInline<R>) data.RecordOps = &detail::kRecordOps<R>;
+  return TRecordDefinition{
+      TTypeInfo{TTypeKind::tkRecord, detail::DefinedName(qualifiedName, unitLength),
+                qualifiedName.substr(0, unitLength), nullptr, qualifiedName, &self.Data},
+      data};
+}
+
+namespace detail {
+// The record a module lists for T: a class's own, or an enumeration's or a record's.
 template <class T>
 constexpr PTypeInfo ListedType() noexcept {
-  if constexpr (std::is_class_v<T>) {
+  if constexpr (std::is_class_v<T> && std::is_base_of_v<TObject, T>) {
     static_assert(OnRecord<T>,
                   "a class is not on record: it needs RTL_CLASS in its body and "
                   "RTL_DEFINE_CLASS");
@@ -525,8 +249,7 @@ constexpr PTypeInfo ListedType() noexcept {
   }
 }
 }  // namespace detail
-
-// The type records of classes and enumerations on record, for a module's record:
+// The type records of classes, enumerations and records on record, for a module's record:
 //   constinit const System::TModuleInfo Module{"MyUnit", nullptr, nullptr,
 //                                              System::Rtti::TypesOf<TFoo, TBar, TColor>};
 template <class... T>
@@ -542,22 +265,44 @@ std::span<const TMethodRecord> RootMethods() noexcept;
 #define RTL_DEFINE_CLASS_CONCAT(a, b) RTL_DEFINE_CLASS_CONCAT2(a, b)
 
 // Defines the records of class `Class` (declared with RTL_CLASS(Class)) in the class's source, at
-// namespace scope in the class's namespace: its parent class (its nearest base on record), the
-// unit it is declared in (a string literal), then its own methods, each with its parameter names
-// beside it:
+// namespace scope: its parent class (its nearest base on record), the unit it is declared in (a
+// string literal), then its own members, in any order, each named as lookups find it:
 //   RTL_DEFINE_CLASS(TFoo, System::TObject, "MyUnit",
+//                    System::Rtti::Meta("Category", "Shapes"),
+//                    System::Rtti::Constructor<Integer, Integer>("Create", "Width, Height"),
 //                    System::Rtti::Method<&TFoo::Add>("Add", "A, B"),
-//                    System::Rtti::Method<&TFoo::Reset>("Reset"));
-// (nothing after the unit for a class without methods of its own). The class is named `Class`
-// on record. The records are constant data, initialised before any code runs.
+//                    System::Rtti::Field<&TFoo::Count>("Count"),
+//                    System::Rtti::Property<&TFoo::GetSize, &TFoo::SetSize>("Size"));
+// (nothing after the unit for a class without members of its own). The class is named `Class`
+// on record, without the namespaces it may be written with. The records are constant data,
+// initialised before any code runs.
 #define RTL_DEFINE_CLASS(Class, Parent, UnitName, ...)                                        \
   static_assert(::System::OnRecord<Class>, "the class needs RTL_CLASS(ItsName) in its body"); \
-  consteval auto Class::RtlMembers() {                                                        \
-    return ::System::Rtti::detail::MethodsOf<Class>(::std::tuple{__VA_ARGS__});               \
-  }                                                                                           \
+  consteval auto Class::RtlMembers() { return ::std::tuple{__VA_ARGS__}; }                    \
   constinit const ::System::TClassDefinition Class::ClassDefinition =                         \
       ::System::Rtti::DefineClass<Class, Parent>(UnitName "." #Class,                         \
                                                  ::std::string_view(UnitName).size(),         \
-                                                 ::System::Rtti::detail::kMethodsOf<Class>);  \
+                                                 ::System::Rtti::detail::kMembersOf<Class>);  \
   [[maybe_unused]] constexpr ::System::Rtti::detail::TListGoesInside RTL_DEFINE_CLASS_CONCAT( \
       rtlDefinedClass, __COUNTER__)
+
+// Puts the struct or class `Record` (one that does not derive from TObject) on record, in one
+// line beside its declaration, in its namespace: the unit it is declared in (a string literal),
+// then its fields and its metadata:
+//   struct TPoint { Integer X; Integer Y; };
+//   RTL_RECORD(TPoint, "Shapes", System::Rtti::Field<&TPoint::X>("X"),
+//              System::Rtti::Field<&TPoint::Y>("Y"));
+// A TValue boxes it by copy (TValue::From(point)), inside itself when it is plain bytes of 8 or
+// fewer, else in a block of its own, which copies of the TValue share; methods take and return
+// it by value. The record is constant data in every unit that includes it.
+#define RTL_RECORD(Record, UnitName, ...)                                                      \
+  consteval auto RtlRecordMembers(const Record* /*tag*/) { return ::std::tuple{__VA_ARGS__}; } \
+  inline constinit const ::System::Rtti::TRecordDefinition RTL_DEFINE_CLASS_CONCAT(RtlRecord_, \
+                                                                                   Record) =   \
+      ::System::Rtti::DefineRecord<Record>(RTL_DEFINE_CLASS_CONCAT(RtlRecord_, Record),        \
+                                           UnitName "." #Record,                               \
+                                           ::std::string_view(UnitName).size());               \
+  constexpr ::System::PTypeInfo RtlTypeInfoOf(const Record* /*tag*/) noexcept {                \
+    return &RTL_DEFINE_CLASS_CONCAT(RtlRecord_, Record).Type;                                  \
+  }                                                                                            \
+  static_assert(true, "RTL_RECORD ends with a semicolon")

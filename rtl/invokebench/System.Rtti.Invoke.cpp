@@ -14,9 +14,9 @@ bool Fits(TClass cls, TClass ancestor) noexcept {
   return cls == ancestor || (cls != nullptr && cls->InheritsFrom(ancestor));
 }
 
-// The invoker for a receiver of the wrong kind (a class reference for a method, an instance for
-// a constructor): raises EInvalidCast. The count has been checked by the caller, as for every
-// call.
+// The invoker for a receiver of the wrong kind (a class reference for an instance method, an
+// instance for a constructor): raises EInvalidCast. The count has been checked by the caller, as
+// for every call.
 [[noreturn]] RTL_REGISTER std::uint64_t RejectReceiver(TInvokeSelf self, const TValue* /*args*/,
                                                        const TCallSite& site) {
   if (site.Record->Kind != TMethodKind::mkConstructor) {
@@ -31,16 +31,18 @@ bool Fits(TClass cls, TClass ancestor) noexcept {
 
 void BuildCallSite(TCallSite& site, const TMethodRecord& record, TClass owner) noexcept {
   const bool constructor = record.Kind == TMethodKind::mkConstructor;
+  const bool classMethod = TakesClass(record.Kind) && !constructor;
   const TInvoker invoker = *static_cast<const TInvoker*>(record.Invoker);
   site = TCallSite{};
-  if (!constructor && record.WordInvoker != nullptr) {
+  if (!TakesClass(record.Kind) && record.WordInvoker != nullptr) {
     site.WordCount = record.ParamCount;
     site.WordInvoker = *static_cast<const TWordInvoker*>(record.WordInvoker);
   } else {
     site.WordCount = kNoWordCall;
+    // a class method is invoked on an instance's class, which Invoke takes before it calls
     site.InstanceInvoker = constructor ? &RejectReceiver : invoker;
   }
-  site.ClassInvoker = constructor ? invoker : &RejectReceiver;
+  site.ClassInvoker = TakesClass(record.Kind) ? invoker : &RejectReceiver;
   site.ParamCount = record.ParamCount;
   site.Owner = owner;
   site.Entry = record.EraseCode(record.Code);
@@ -51,6 +53,9 @@ void BuildCallSite(TCallSite& site, const TMethodRecord& record, TClass owner) n
   for (std::size_t i = 0; record.ParamFlags != nullptr && i < record.ParamCount; ++i) {
     site.HasVarParams = site.HasVarParams || record.ParamFlags[i] == TParamFlags::pfVar;
   }
+  site.ClassMethod = classMethod;
+  site.ConstSelf = record.ConstSelf || classMethod;
+  site.OwnClassOnly = constructor && record.OwnClassOnly;
   site.Record = &record;
 }
 
@@ -75,6 +80,23 @@ TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept {
 [[gnu::noinline]] void RaiseInvalidReceiver(const TCallSite& site, PTypeInfo actual) {
   throw EInvalidCast(SysConst::Text(SysConst::SInvalidCast), site.Owner->TypeInfo, actual,
                      site.Record->Name);
+}
+
+[[gnu::noinline]] void RaiseConstInstance(const TCallSite& site) {
+  throw EInvocationError(
+      SysConst::Format(SysConst::SConstInstance, {site.Record->Name, site.Owner->TypeInfo->Name}),
+      site.Record->Name, site.ParamCount, site.ParamCount);
+}
+
+[[gnu::noinline]] void RaiseNoDefaultConstructor(TClass cls) {
+  throw EInvocationError(SysConst::Format(SysConst::SNoDefaultConstructor, {cls->ClassName()}),
+                         "Create", 0, 0);
+}
+
+[[gnu::noinline]] void RaiseNoOwnConstructor(TClass cls, std::string_view name) {
+  throw EInvocationError(SysConst::Format(SysConst::SNoOwnConstructor,
+                                          {cls != nullptr ? cls->ClassName() : "nil", name}),
+                         name, 0, 0);
 }
 
 void CheckReceiver(TClass cls, const TCallSite& site) {

@@ -44,10 +44,12 @@ namespace detail {
 
 struct TCallSite;
 
-// The receiver of a call: the instance for a method, the class reference for a constructor.
+// The receiver of a call: the instance for a method, the class reference for a constructor or a
+// class method; for a field of a record, the record.
 union TInvokeSelf {
   TObject* Instance;
   TClass Class;
+  const void* Record;
 };
 
 // The generic call of a method through its call site: checks the receiver and the arguments
@@ -83,10 +85,13 @@ struct TCallSite {
   CodePointer Entry;  // the code entry, as CodeAddress yields it
   // The recorded result type as a TValue holds it (TValueAccess::TypeWord); 0 for a procedure.
   std::uintptr_t ResultType;
-  TInvoker ClassInvoker;  // called with a class reference
-  std::uint32_t ParamCount;
+  TInvoker ClassInvoker;        // called with a class reference
+  std::uint16_t ParamCount;     // at most kMaxParams
   bool ResultIsObject;          // an object result is boxed with its own class's record
   bool HasVarParams;            // the call sets arguments: its list must be writable
+  bool ClassMethod;             // takes a class reference; an instance stands for its class
+  bool ConstSelf;               // may be invoked on a const instance
+  bool OwnClassOnly;            // a constructor that builds exactly its own class (TMethodRecord)
   const TMethodRecord* Record;  // the parameter types and what an error names
 };
 inline constexpr std::size_t kNoWordCall = ~std::size_t{0};
@@ -95,6 +100,11 @@ static_assert(sizeof(TCallSite) <= 64, "a call reads one cache line of its site"
 // Fills `site` from `record`, a method of `owner`: which invokers it calls with an instance and
 // with a class reference (the record's, or one that raises for a receiver of the wrong kind).
 void BuildCallSite(TCallSite& site, const TMethodRecord& record, TClass owner) noexcept;
+// Whether a method of kind `kind` takes a class reference: a constructor, a class method.
+constexpr bool TakesClass(TMethodKind kind) noexcept {
+  return kind == TMethodKind::mkConstructor || kind == TMethodKind::mkClassProcedure ||
+         kind == TMethodKind::mkClassFunction;
+}
 
 // An object result: boxed with the object's own class's record (the result type's for nil).
 TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept;
@@ -124,6 +134,15 @@ void ConvertArguments(const TCallSite& site, std::span<const TValue> args, TValu
 // Raises EInvalidCast: a receiver of type `actual` (nullptr: nil or none) for the method of
 // `site`.
 [[noreturn]] void RaiseInvalidReceiver(const TCallSite& site, PTypeInfo actual);
+// Raises EInvocationError: the method of `site` changes its instance, and was invoked on a const
+// one.
+[[noreturn]] void RaiseConstInstance(const TCallSite& site);
+// Raises EInvocationError: `cls` cannot be built without arguments (it has no default
+// constructor).
+[[noreturn]] void RaiseNoDefaultConstructor(TClass cls);
+// Raises EInvocationError: the constructor `name`, which builds exactly its own class, was asked
+// to build `cls`, a descendant that records no such constructor of its own.
+[[noreturn]] void RaiseNoOwnConstructor(TClass cls, std::string_view name);
 
 }  // namespace detail
 

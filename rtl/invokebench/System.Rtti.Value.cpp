@@ -136,6 +136,21 @@ TStringBlock* NewStringBlock(std::string_view text) {
   return block;
 }
 
+void* TValueAccess::WritableRecordOf(TValue& value) {
+  if (!TValue::IsManagedWord(value.type_)) return &value.bits_;
+  auto* block = reinterpret_cast<TManagedBlock*>(static_cast<std::uintptr_t>(value.bits_.Get()));
+  // a block that this value alone holds is its own to write; the acquire orders the write after
+  // the other holders' last reads of it
+  if (block->Refs.load(std::memory_order_acquire) != 1) {
+    const auto* const ops = static_cast<const TRecordOps*>(value.TypeInfo()->TypeData->RecordOps);
+    TManagedBlock* const copy = ops->CopyToBlock(RecordIn(block));
+    value.bits_ = TValueWord<>(reinterpret_cast<std::uintptr_t>(copy));
+    ReleaseManaged(reinterpret_cast<std::uintptr_t>(block));
+    block = copy;
+  }
+  return RecordIn(block);
+}
+
 void ReleaseManaged(std::uint64_t word) noexcept {
   auto* const block = reinterpret_cast<TManagedBlock*>(static_cast<std::uintptr_t>(word));
   // the release orders this copy's reads of the block before the last one's destruction
@@ -223,6 +238,7 @@ bool TValue::TryCast(PTypeInfo target, TValue& out) const noexcept {
     case TTypeKind::tkChar:
     case TTypeKind::tkEnumeration:
     case TTypeKind::tkString:
+    case TTypeKind::tkRecord:  // a record converts to its own type only
     case TTypeKind::tkUnknown:
       return false;
   }
@@ -319,6 +335,20 @@ std::string TValue::ToString() const {
     case TTypeKind::tkClassRef: {
       const TClass cls = Raw<TClass>(bits);
       return cls != nullptr ? std::string(cls->ClassName()) : "nil";
+    }
+    case TTypeKind::tkRecord: {
+      if (type->TypeData == nullptr) break;
+      // its fields in recorded order: "(X: 1; Y: 2)"
+      const void* const record = detail::TValueAccess::RecordOf(*this);
+      std::string text(1, '(');
+      for (const TFieldRecord& field : type->TypeData->Fields) {
+        if (text.size() > 1) text.append("; ");
+        text.append(field.Name).append(": ");
+        const TValue value = detail::TValueAccess::Make(
+            (*static_cast<const detail::TMemberReader*>(field.Reader))(record));
+        text.append(value.ToString());
+      }
+      return text.append(")");
     }
     case TTypeKind::tkUnknown:
       break;

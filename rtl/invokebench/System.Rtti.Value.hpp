@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -82,9 +83,22 @@ inline void AddRefManaged(std::uint64_t word) noexcept {
         ->Refs.fetch_add(1, std::memory_order_relaxed);
   }
 }
-// Whether values of `type` hold a managed block.
+// A record's value held in a block: the block's header, then the record, at kRecordOffset.
+inline constexpr std::size_t kRecordOffset =
+    (sizeof(TManagedBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+    alignof(std::max_align_t);
+inline const void* RecordIn(const TManagedBlock* block) noexcept {
+  return reinterpret_cast<const std::byte*>(block) + kRecordOffset;
+}
+inline void* RecordIn(TManagedBlock* block) noexcept {
+  return reinterpret_cast<std::byte*>(block) + kRecordOffset;
+}
+
+// Whether values of `type` hold a managed block: a String, or a record not held inline.
 constexpr bool IsManaged(PTypeInfo type) noexcept {
-  return type != nullptr && type->Kind == TTypeKind::tkString;
+  return type != nullptr && (type->Kind == TTypeKind::tkString ||
+                             (type->Kind == TTypeKind::tkRecord && type->TypeData != nullptr &&
+                              !type->TypeData->RecordInline));
 }
 
 }  // namespace detail
@@ -288,6 +302,19 @@ struct TValueAccess {
   static T Unchecked(const TValue& value) {
     return TBoxing<T>::Raw(value.bits_.Get());
   }
+  // The record that `value` holds, as its fields' accessors read it: in its block, or the value
+  // word itself for a record held inline (which the accessors copy out before they read it).
+  // REQUIRES: `value` holds a record.
+  static const void* RecordOf(const TValue& value) noexcept {
+    if (TValue::IsManagedWord(value.type_)) {
+      return RecordIn(
+          reinterpret_cast<const TManagedBlock*>(static_cast<std::uintptr_t>(value.bits_.Get())));
+    }
+    return &value.bits_;
+  }
+  // As RecordOf, for writing: a block that other TValues share is copied first, so that the
+  // write changes this value alone. Throws what the copy throws.
+  static void* WritableRecordOf(TValue& value);
 };
 
 // How a plain value of T (an integer, a character, a Boolean, an enumeration, a floating-point
@@ -301,10 +328,10 @@ struct TScalarBoxing {
 
   // An integer's bits in the low-order bytes, zero beyond: zero-extended whatever its signedness.
   template <class TInteger>
-  static std::uint64_t Widen(TInteger value) noexcept {
+  static constexpr std::uint64_t Widen(TInteger value) noexcept {
     return static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<TInteger>>(value));
   }
-  static std::uint64_t Bits(T value) noexcept {
+  static constexpr std::uint64_t Bits(T value) noexcept {
     if constexpr (!kBoxable) {
       return 0;
     } else if constexpr (std::is_same_v<T, Boolean>) {
@@ -389,6 +416,82 @@ struct TStringBoxing {
   }
 };
 
+// How a record is read, written and copied. A field's or a property's reader gives the member's
+// value of the instance or record at `object` (ignored for a class field) as the words of a
+// TValue, which the caller takes over; its writer sets the member from `value`, which holds
+// exactly the member's type (the caller has converted it).
+using TMemberReader = TRawValue (*)(const void* object);
+using TMemberWriter = void (*)(void* object, const TValue& value);
+// What a record's type record points at (TTypeData::RecordOps): the copy of a record at `from`
+// into a new block, counted once, for a record not held inline.
+struct TRecordOps {
+  TManagedBlock* (*CopyToBlock)(const void* from);
+};
+
+// A record is held inline, in the value word, when it is plain bytes that fit there.
+template <class R>
+inline constexpr bool kRecordInline = std::is_trivially_copyable_v<R> &&
+                                      sizeof(R) <= sizeof(std::uint64_t);
+
+template <class R>
+void DestroyRecordBlock(TManagedBlock* block) noexcept {
+  static_cast<R*>(RecordIn(block))->~R();
+  ::operator delete(block);
+}
+template <class R>
+TManagedBlock* CopyRecordToBlock(const void* from) {
+  static_assert(alignof(R) <= alignof(std::max_align_t), "an over-aligned record is not boxed");
+  void* const memory = ::operator new(kRecordOffset + sizeof(R));
+  auto* const block = ::new (memory) TManagedBlock{{1}, &DestroyRecordBlock<R>};
+  try {
+    ::new (RecordIn(block)) R(*static_cast<const R*>(from));
+  } catch (...) {
+    ::operator delete(memory);
+    throw;
+  }
+  return block;
+}
+template <class R>
+inline constexpr TRecordOps kRecordOps{&CopyRecordToBlock<R>};
+
+// A record on record (RTL_RECORD): held inline when kRecordInline, else as a block of its own,
+// copied into it at boxing (the one allocation), which copies of the TValue share.
+template <class R>
+struct TRecordBoxing {
+  static constexpr bool kInline = kRecordInline<R>;
+  static constexpr bool kManaged = !kInline;
+  static constexpr PTypeInfo kType = TypInfo::TypeInfo<R>();
+
+  static std::uint64_t Bits(const R& value) noexcept(kInline) {
+    if constexpr (kInline) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, &value, sizeof(R));
+      return word;
+    } else {
+      return reinterpret_cast<std::uintptr_t>(CopyRecordToBlock<R>(&value));
+    }
+  }
+  static R Raw(std::uint64_t bits) {
+    if constexpr (kInline) {
+      unsigned char bytes[sizeof(R)];
+      std::memcpy(bytes, &bits, sizeof(R));
+      return std::bit_cast<R>(bytes);
+    } else {
+      const auto* const block =
+          reinterpret_cast<const TManagedBlock*>(static_cast<std::uintptr_t>(bits));
+      return *std::launder(static_cast<const R*>(RecordIn(block)));
+    }
+  }
+  static TValue Box(const R& value) noexcept(kInline) {
+    return TValueAccess::Make(TValueAccess::TypeWordOf<R>(), Bits(value));
+  }
+  static R Unbox(const TValue& value) {
+    if (value.TypeInfo() != kType) [[unlikely]]
+      TValueAccess::RaiseUnboxed(value, kType);
+    return TValueAccess::Unchecked<R>(value);
+  }
+};
+
 // Every type TypInfo::TypeInfo knows but those below is a plain value. Any other stops the
 // compilation in TypeInfo, with the message that names the types that can be put on record.
 template <class T>
@@ -402,6 +505,9 @@ template <>
 struct TBoxing<const char*> : TStringBoxing<const char*> {};
 template <>
 struct TBoxing<char*> : TStringBoxing<char*> {};
+
+template <TypInfo::RecordOnRecord R>
+struct TBoxing<R> : TRecordBoxing<R> {};
 
 template <OnRecord C>
 struct TBoxing<C*> {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "invokebench/detail/RttiPool.hpp"
 #include "invokebench/detail/SysConst.hpp"
@@ -12,26 +13,19 @@
 namespace System::Rtti {
 
 namespace detail {
-[[gnu::noinline]] void RaiseNotFound(bool method, std::string_view name, std::string_view scope) {
-  if (name.empty() && scope.empty()) {
-    throw ENotFound(SysConst::Text(method ? SysConst::SMethodNotFound : SysConst::STypeNotFound),
-                    name);
+[[gnu::noinline]] void RaiseNotFound(TLookupKind kind, std::string_view name,
+                                     std::string_view scope) {
+  if (kind == TLookupKind::kType) {
+    if (name.empty()) throw ENotFound(SysConst::Text(SysConst::STypeNotFound), name);
+    throw ENotFound(SysConst::Format(SysConst::STypeNamedNotFound, {name}), name);
   }
-  // the format's "%s" filled in turn with the name and the class
-  const std::string_view format =
-      SysConst::Text(method ? SysConst::SMethodNamedNotFound : SysConst::STypeNamedNotFound);
-  const std::string_view fills[] = {name, scope};
-  std::string message;
-  std::size_t fill = 0;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format.compare(i, 2, "%s") == 0 && fill < std::size(fills)) {
-      message.append(fills[fill++]);
-      ++i;
-    } else {
-      message.push_back(format[i]);
-    }
+  if (kind == TLookupKind::kMethod && name.empty() && scope.empty()) {
+    throw ENotFound(SysConst::Text(SysConst::SMethodNotFound), name);
   }
-  throw ENotFound(message, name);
+  const SysConst::TText format = kind == TLookupKind::kMethod  ? SysConst::SMethodNamedNotFound
+                                 : kind == TLookupKind::kField ? SysConst::SFieldNamedNotFound
+                                                               : SysConst::SPropertyNamedNotFound;
+  throw ENotFound(SysConst::Format(format, {name, scope}), name);
 }
 
 namespace {
@@ -84,9 +78,22 @@ std::size_t KeepName(std::string_view name, std::span<char> out) noexcept {
 
 // --- types ---
 
+const detail::TMemberSlot* TRttiStructuredType::Built() const noexcept {
+  const detail::TMemberSlot* slots = methodSlots_.load(std::memory_order_acquire);
+  return slots != nullptr ? slots : pool_->BuildMembers(*this);
+}
+
 std::span<const TRttiMethod> TRttiInstanceType::GetDeclaredMethods() const noexcept {
-  if (methodSlots_.load(std::memory_order_acquire) == nullptr) pool_->BuildMethods(*this);
-  return {allMethods_ + firstMethod_, methodCount_};
+  Built();
+  return {allMethods_ + methods_.First, methods_.Count};
+}
+std::span<const TRttiField> TRttiStructuredType::GetDeclaredFields() const noexcept {
+  Built();
+  return {pool_->AllOf<TRttiField>() + fields_.First, fields_.Count};
+}
+std::span<const TRttiProperty> TRttiStructuredType::GetDeclaredProperties() const noexcept {
+  Built();
+  return {pool_->AllOf<TRttiProperty>() + properties_.First, properties_.Count};
 }
 
 const TRttiInstanceType* TRttiType::AsInstance() const {
@@ -94,22 +101,204 @@ const TRttiInstanceType* TRttiType::AsInstance() const {
   return static_cast<const TRttiInstanceType*>(this);
 }
 
+const TRttiRecordType* TRttiType::AsRecord() const {
+  if (!IsRecord()) SysUtils::RaiseInvalidCast(nullptr, Handle());
+  return static_cast<const TRttiRecordType*>(this);
+}
+
+namespace {
+// The first member of kind TMember named `name` of `type`'s search order, or none.
+template <class TMember>
+TLookup<const TMember> LookUpMember(const TRttiType& type, std::string_view name) noexcept {
+  const TMember* member = nullptr;
+  if (type.IsInstance() || type.IsRecord()) {
+    std::size_t probes = 0;
+    member =
+        TRttiPool::LookUp<TMember>(static_cast<const TRttiStructuredType&>(type), name, probes);
+  }
+  return member != nullptr ? member : TLookup<const TMember>::NotFound(name, type.QualifiedName());
+}
+
+// Every member of kind TMember of `type`, in the search order: its own, then each ancestor's.
+template <class TMember>
+std::vector<const TMember*> AllMembers(const TRttiType& type) {
+  std::vector<const TMember*> all;
+  if (!type.IsInstance() && !type.IsRecord()) return all;
+  for (auto* next = static_cast<const TRttiStructuredType*>(&type); next != nullptr;
+       next = next->IsInstance() ? static_cast<const TRttiInstanceType*>(next)->BaseType()
+                                 : nullptr) {
+    if constexpr (std::is_same_v<TMember, TRttiMethod>) {
+      for (const TMember& member :
+           static_cast<const TRttiInstanceType*>(next)->GetDeclaredMethods())
+        all.push_back(&member);
+    } else if constexpr (std::is_same_v<TMember, TRttiField>) {
+      for (const TMember& member : next->GetDeclaredFields()) all.push_back(&member);
+    } else {
+      for (const TMember& member : next->GetDeclaredProperties()) all.push_back(&member);
+    }
+  }
+  return all;
+}
+
+// Whether `method` takes `args`: each of exactly its parameter's type, or (`convert`) each
+// converted to it.
+bool Takes(const TRttiMethod& method, TInvokeArgs args, bool convert) noexcept {
+  const TMethodRecord& record = *method.Handle();
+  if (args.Size() != record.ParamCount) return false;
+  for (std::size_t i = 0; i < args.Size(); ++i) {
+    const TValue& arg = args.Data()[i];
+    if (arg.TypeInfo() == record.ParamTypes[i]) continue;
+    TValue converted;
+    if (!convert || !arg.TryCast(record.ParamTypes[i], converted)) return false;
+  }
+  return true;
+}
+}  // namespace
+
 TLookup<const TRttiMethod> TRttiType::GetMethod(std::string_view name) const noexcept {
-  if (!IsInstance()) return TLookup<const TRttiMethod>::NotFound(name, QualifiedName());
-  std::size_t probes = 0;
-  const TRttiMethod* method =
-      TRttiPool::LookUpMethod(static_cast<const TRttiInstanceType&>(*this), name, probes);
-  return method != nullptr ? method : TLookup<const TRttiMethod>::NotFound(name, QualifiedName());
+  return LookUpMember<TRttiMethod>(*this, name);
+}
+
+TLookup<const TRttiMethod> TRttiType::GetMethod(std::string_view name, TInvokeArgs args) const {
+  const TLookup<const TRttiMethod> first = GetMethod(name);
+  for (const bool convert : {false, true}) {
+    for (const TRttiMethod* method = first.Get(); method != nullptr;
+         method = method->NextOverload()) {
+      if (Takes(*method, args, convert)) return method;
+    }
+  }
+  if (!first) static_cast<void>(*first);  // raises ENotFound for the name
+  throw ENotFound(SysConst::Format(SysConst::SNoOverloadFits, {name, QualifiedName()}), name);
+}
+
+std::vector<const TRttiMethod*> TRttiType::GetMethods(std::string_view name) const {
+  std::vector<const TRttiMethod*> methods;
+  for (const TRttiMethod* method = GetMethod(name).Get(); method != nullptr;
+       method = method->NextOverload()) {
+    methods.push_back(method);
+  }
+  return methods;
 }
 
 std::vector<const TRttiMethod*> TRttiType::GetMethods() const {
-  std::vector<const TRttiMethod*> methods;
-  if (!IsInstance()) return methods;
-  for (auto* type = static_cast<const TRttiInstanceType*>(this); type != nullptr;
-       type = type->BaseType()) {
-    for (const TRttiMethod& method : type->GetDeclaredMethods()) methods.push_back(&method);
+  return AllMembers<TRttiMethod>(*this);
+}
+
+TLookup<const TRttiField> TRttiType::GetField(std::string_view name) const noexcept {
+  return LookUpMember<TRttiField>(*this, name);
+}
+
+std::vector<const TRttiField*> TRttiType::GetFields() const {
+  return AllMembers<TRttiField>(*this);
+}
+
+TLookup<const TRttiProperty> TRttiType::GetProperty(std::string_view name) const noexcept {
+  return LookUpMember<TRttiProperty>(*this, name);
+}
+
+std::vector<const TRttiProperty*> TRttiType::GetProperties() const {
+  return AllMembers<TRttiProperty>(*this);
+}
+
+std::span<const TMetaRecord> TRttiType::Metadata() const noexcept {
+  if (IsInstance()) return handle_->ClassType->Meta;
+  if (IsRecord() && handle_->TypeData != nullptr) return handle_->TypeData->Meta;
+  return {};
+}
+
+TValue TRttiType::GetMetadata(std::string_view key) const {
+  return detail::MetadataValue(Metadata(), key);
+}
+
+std::vector<std::string_view> TRttiType::GetMetadataKeys() const {
+  return detail::MetadataKeys(Metadata());
+}
+
+namespace detail {
+TValue MetadataValue(std::span<const TMetaRecord> meta, std::string_view key) {
+  for (const TMetaRecord& entry : meta) {
+    if (entry.Key != key) continue;
+    if (entry.ValueType == &TypInfo::StringType) return TValue::From(entry.Text);
+    if (entry.ValueType == &TypInfo::TClassType) return TValue::From(entry.Class);
+    return TValueAccess::Make(entry.ValueType, entry.Bits);
   }
-  return methods;
+  return {};
+}
+
+std::vector<std::string_view> MetadataKeys(std::span<const TMetaRecord> meta) {
+  std::vector<std::string_view> keys;
+  keys.reserve(meta.size());
+  for (const TMetaRecord& entry : meta) keys.push_back(entry.Key);
+  return keys;
+}
+}  // namespace detail
+
+// --- fields and properties ---
+
+const void* TRttiMember::Target(TInvokeTarget instance, bool write) const {
+  const PTypeInfo owner = parent_->Handle();
+  const auto raise = [this, owner](PTypeInfo actual) {
+    throw EInvalidCast(SysConst::Text(SysConst::SInvalidCast), owner, actual, name_);
+  };
+  if (instance.IsInstance()) {
+    TObject* const object = instance.Self().Instance;
+    const TClass cls = object != nullptr ? object->ClassType() : nullptr;
+    if (!parent_->IsInstance() || cls == nullptr || !cls->InheritsFrom(owner->ClassType)) {
+      raise(cls != nullptr ? cls->TypeInfo : nullptr);
+    }
+    if (instance.IsConst() && (write || !constRead_)) RaiseNotAllowed(write, true);
+    return object;
+  }
+  if (instance.IsClass()) {
+    const TClass cls = instance.Self().Class;
+    if (!classMember_) raise(&TypInfo::TClassType);
+    if (cls == nullptr || !cls->InheritsFrom(owner->ClassType)) {
+      raise(cls != nullptr ? cls->TypeInfo : nullptr);
+    }
+    return nullptr;  // a class field's accessors take no instance
+  }
+  if (instance.ActualType() != owner || !parent_->IsRecord()) raise(instance.ActualType());
+  if (write) RaiseNotAllowed(write, true);  // a record in a const TValue
+  return instance.Self().Record;
+}
+
+void TRttiMember::RaiseNotAllowed(bool write, bool constInstance) const {
+  const SysConst::TText text = constInstance ? SysConst::SConstInstance
+                               : write       ? SysConst::SMemberNotWritable
+                                             : SysConst::SMemberNotReadable;
+  throw EPropertyError(SysConst::Format(text, {name_, parent_->QualifiedName()}), name_);
+}
+
+TValue TRttiMember::GetValue(TInvokeTarget instance) const {
+  const void* const object = Target(instance, false);
+  if (reader_ == nullptr) RaiseNotAllowed(false, false);
+  return detail::TValueAccess::Make((*static_cast<const detail::TMemberReader*>(reader_))(object));
+}
+
+TValue TRttiMember::Converted(const TValue& value) const {
+  if (writer_ == nullptr) RaiseNotAllowed(true, false);
+  TValue converted;
+  if (!value.TryCast(type_->Handle(), converted)) {
+    throw EInvalidCast(SysConst::Text(SysConst::SInvalidCast), type_->Handle(), value.TypeInfo(),
+                       name_, 0);
+  }
+  return converted;
+}
+
+void TRttiMember::SetValue(TInvokeTarget instance, const TValue& value) const {
+  void* const object = const_cast<void*>(Target(instance, true));  // checked: it may be written
+  const TValue converted = Converted(value);
+  (*static_cast<const detail::TMemberWriter*>(writer_))(object, converted);
+}
+
+void TRttiMember::SetValue(TValue& instance, const TValue& value) const {
+  if (instance.Kind() != TTypeKind::tkRecord || instance.TypeInfo() != parent_->Handle()) {
+    SetValue(TInvokeTarget(std::as_const(instance)), value);
+    return;
+  }
+  const TValue converted = Converted(value);
+  (*static_cast<const detail::TMemberWriter*>(writer_))(
+      detail::TValueAccess::WritableRecordOf(instance), converted);
 }
 
 // --- calls ---
@@ -125,6 +314,10 @@ TInvokeTarget::TInvokeTarget(const TValue& receiver) noexcept : kind_(kEmpty) {
       kind_ = kClass;
       self_.Class = receiver.AsClass();
       break;
+    case TTypeKind::tkRecord:
+      kind_ = reinterpret_cast<std::uintptr_t>(receiver.TypeInfo());
+      self_.Record = detail::TValueAccess::RecordOf(receiver);
+      break;
     default:
       if (!receiver.IsEmpty()) kind_ = reinterpret_cast<std::uintptr_t>(receiver.TypeInfo());
       break;
@@ -139,10 +332,50 @@ detail::TRawValue TRttiMethod::InvokeGeneral(TInvokeTarget self, TInvokeArgs arg
   if (args.Size() != site_.ParamCount) [[unlikely]]
     detail::RaiseParameterCountMismatch(site_, args.Size());
   if (site_.HasVarParams && !args.Writable()) detail::RaiseArgumentsNotWritable(site_);
-  if (!self.IsInstance() && !self.IsClass()) detail::RaiseInvalidReceiver(site_, self.ActualType());
+  if (self.IsInstance()) {
+    TObject* const instance = self.Self().Instance;
+    if (site_.ClassMethod) {
+      // the instance's class; nil stands for no class, which the invoker rejects
+      self = TInvokeTarget(instance != nullptr ? instance->ClassType() : nullptr);
+    } else if (self.IsConst() && !site_.ConstSelf) {
+      detail::CheckReceiver(instance != nullptr ? instance->ClassType() : nullptr, site_);
+      detail::RaiseConstInstance(site_);
+    }
+  } else if (!self.IsClass()) {
+    detail::RaiseInvalidReceiver(site_, self.ActualType());
+  }
+  if (site_.OwnClassOnly && self.IsClass() && self.Self().Class != site_.Owner) {
+    // a descendant is built by its own constructor of this name and these parameters
+    detail::CheckReceiver(self.Self().Class, site_);
+    return OwnConstructorOf(self.Self().Class).InvokeGeneral(self, args);
+  }
   const detail::TInvoker invoker = self.IsInstance() ? site_.InstanceInvoker : site_.ClassInvoker;
   TValue result = detail::BoxResult(site_, invoker(self.Self(), args.Data(), site_));
   return detail::TValueAccess::Take(result);
+}
+
+const TRttiMethod& TRttiMethod::OwnConstructorOf(TClass cls) const {
+  const TRttiType* const type = parent_->pool_->Get(cls->TypeInfo);
+  const TMethodRecord& self = *site_.Record;
+  if (type != nullptr && type->IsInstance()) {
+    for (const TRttiMethod& method :
+         static_cast<const TRttiInstanceType*>(type)->GetDeclaredMethods()) {
+      const TMethodRecord& other = *method.Handle();
+      if (!method.IsConstructor() || !detail::SameTextAscii(other.Name, self.Name) ||
+          other.ParamCount != self.ParamCount)
+        continue;
+      bool same = true;
+      for (std::size_t p = 0; p < self.ParamCount; ++p) {
+        const auto flags = [](const TMethodRecord& record, std::size_t at) {
+          return record.ParamFlags != nullptr ? record.ParamFlags[at] : TParamFlags::pfNone;
+        };
+        same =
+            same && other.ParamTypes[p] == self.ParamTypes[p] && flags(other, p) == flags(self, p);
+      }
+      if (same) return method;
+    }
+  }
+  detail::RaiseNoOwnConstructor(cls, self.Name);
 }
 
 // --- the context ---

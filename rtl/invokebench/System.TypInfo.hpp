@@ -92,6 +92,13 @@ concept EnumOnRecord = std::is_enum_v<E> && requires {
 
 }  // namespace detail
 
+// A struct or class that does not derive from TObject, put on record with RTL_RECORD
+// (System.Rtti.Define.hpp), which declares its record's function beside it.
+template <class R>
+concept RecordOnRecord = std::is_class_v<R> && !std::is_base_of_v<TObject, R> && requires {
+  { RtlTypeInfoOf(static_cast<const R*>(nullptr)) } -> std::same_as<PTypeInfo>;
+};
+
 // T can be put on record: TypeInfo<T>() has a record for it.
 template <class T, class U = std::remove_cv_t<T>>
 concept Recordable = std::is_same_v<U, bool> || std::is_same_v<U, char> ||
@@ -99,14 +106,14 @@ concept Recordable = std::is_same_v<U, bool> || std::is_same_v<U, char> ||
                      (std::is_integral_v<U> && !std::is_same_v<U, wchar_t> &&
                       !std::is_same_v<U, char8_t> && !std::is_same_v<U, char32_t>) ||
                      std::is_same_v<U, float> || std::is_same_v<U, double> || detail::Text<U> ||
-                     detail::EnumOnRecord<U> || std::is_same_v<U, TClass> ||
+                     detail::EnumOnRecord<U> || RecordOnRecord<U> || std::is_same_v<U, TClass> ||
                      (std::is_pointer_v<U> && OnRecord<std::remove_cv_t<std::remove_pointer_t<U>>>);
 
 // The type record of T:
 //   - the integers of every width (std::int8_t to std::uint64_t; long and long long as the
 //     fixed-width type of their size), float, double, char, char16_t and bool;
 //   - String, for std::string, std::string_view and const char*;
-//   - an enumeration put on record with RTL_ENUM;
+//   - an enumeration put on record with RTL_ENUM, a record put on record with RTL_RECORD;
 //   - TClass, or a pointer to a class on record.
 // Any other type stops the compilation with a message that names the types that can be put on
 // record.
@@ -130,6 +137,8 @@ constexpr PTypeInfo TypeInfo() noexcept {
     return &StringType;
   } else if constexpr (detail::EnumOnRecord<U>) {
     return RtlTypeInfoOf(static_cast<const U*>(nullptr));
+  } else if constexpr (RecordOnRecord<U>) {
+    return RtlTypeInfoOf(static_cast<const U*>(nullptr));
   } else if constexpr (std::is_enum_v<U>) {
     static_assert(detail::kNotOnRecord<T>,
                   "the enumeration is not on record: write RTL_ENUM(TItsName, \"Unit\", "
@@ -148,7 +157,8 @@ constexpr PTypeInfo TypeInfo() noexcept {
     static_assert(detail::kNotOnRecord<T>,
                   "the type cannot be put on record: use an integer type, float, double, char, "
                   "char16_t, bool, std::string (std::string_view, const char*), an enumeration "
-                  "with RTL_ENUM, TClass or a pointer to a class on record");
+                  "with RTL_ENUM, a struct with RTL_RECORD, TClass or a pointer to a class on "
+                  "record");
     return nullptr;
   }
 }

@@ -157,6 +157,21 @@ std::string_view NextPlaceholder(std::string_view text, std::size_t& at) noexcep
 
 std::string_view Text(TText message) noexcept { return texts[message - 1]; }
 
+std::string Format(TText message, std::initializer_list<std::string_view> fills) {
+  const std::string_view format = Text(message);
+  std::string text;
+  const std::string_view* fill = fills.begin();
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format.compare(i, 2, "%s") == 0) {
+      if (fill != fills.end()) text.append(*fill++);
+      ++i;
+    } else {
+      text.push_back(format[i]);
+    }
+  }
+  return text;
+}
+
 bool FitsInPlaceOf(std::string_view builtIn, std::string_view text) noexcept {
   if (text.empty()) return false;
   for (const char c : text) {

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -61,6 +63,7 @@ enum class TTypeKind : std::uint8_t {
   tkChar,         // AnsiChar: one byte of text
   tkWChar,        // Char: a UTF-16 code unit
   tkString,       // String: UTF-8 text, held counted and shared
+  tkRecord,       // a struct or class that does not derive from TObject, held by value
 };
 
 // The width and signedness of an ordinal type (an integer, a character, an enumeration).
@@ -82,12 +85,36 @@ struct TEnumValue {
   std::int64_t Ordinal;
 };
 
+struct TTypeInfo;
+using PTypeInfo = const TTypeInfo*;
+struct TFieldRecord;
+
+// A key and value of metadata, which a class, a record or a member carries on record. The value
+// is of type ValueType: Text for a String, Class for a class reference, else Bits, held as a
+// TValue holds the value.
+struct TMetaRecord {
+  std::string_view Key;
+  PTypeInfo ValueType;
+  std::uint64_t Bits = 0;
+  std::string_view Text = {};
+  const TClassRecord* Class = nullptr;
+};
+
 // What a type record knows of its kind beyond the kind itself: an ordinal's width and
-// signedness, a floating-point type's width, an enumeration's values.
+// signedness, a floating-point type's width, an enumeration's values, a record's fields and how
+// its values are held.
 struct TTypeData {
   TOrdType OrdType = TOrdType::otSLong;  // for the ordinal kinds and their 64-bit twins
   TFloatType FloatType = TFloatType::ftDouble;
   std::span<const TEnumValue> EnumValues = {};  // in declared order
+  // For a record: its fields in recorded order, its metadata, its size, whether a TValue holds
+  // it inside its value word (else in a counted block of its own), and the address of its boxing
+  // (System.Rtti.Value's TRecordOps, which are not this layer's to name).
+  std::span<const TFieldRecord> Fields = {};
+  std::span<const TMetaRecord> Meta = {};
+  std::size_t RecordSize = 0;
+  bool RecordInline = false;
+  const void* RecordOps = nullptr;
 };
 
 // A type record. For tkClass, ClassType is the class; for tkClassRef, the class whose descendants
@@ -104,14 +131,23 @@ struct TTypeInfo {
   // hand, whose values then convert to no other type.
   const TTypeData* TypeData = nullptr;
 };
-using PTypeInfo = const TTypeInfo*;
 
 // --- method records ---
 
-enum class TMethodKind : std::uint8_t { mkProcedure, mkFunction, mkConstructor };
+// A class procedure or function is a static member function: invoked with a class reference (or
+// an instance, whose class is used), it gets no receiver.
+enum class TMethodKind : std::uint8_t {
+  mkProcedure,
+  mkFunction,
+  mkConstructor,
+  mkClassProcedure,
+  mkClassFunction,
+};
 // ccReg: the register convention of TCodeEntry (RTL_REGISTER), the one every code entry has.
 enum class TCallConv : std::uint8_t { ccReg };
-enum class TDispatchKind : std::uint8_t { dkStatic };
+// dkStatic: the code entry is the method's own; dkVirtual: the entry calls a virtual member
+// function, which runs the override of the receiver's class, as a C++ call does.
+enum class TDispatchKind : std::uint8_t { dkStatic, dkVirtual };
 enum class TMemberVisibility : std::uint8_t { mvPrivate, mvProtected, mvPublic, mvPublished };
 // How a parameter is passed: by value; as `const T&`, which a call passes as by value; or as
 // `T&`, a var parameter, whose argument Invoke passes in and sets to the value the method left.
@@ -124,7 +160,10 @@ struct TMethodRecord {
   std::string_view Name;
   TMethodKind Kind;
   TCallConv CallConv;
-  TDispatchKind Dispatch;
+  // Whether the entry calls a virtual member function, which the compiler tells only at run time:
+  // true or false for a member function, read from its member pointer; nullptr for any other
+  // entry, which dispatches statically.
+  bool (*IsVirtual)() noexcept;
   TMemberVisibility Visibility;
   std::uint8_t ParamCount;
   const PTypeInfo* ParamTypes;
@@ -137,6 +176,41 @@ struct TMethodRecord {
   // Integer, a Boolean or no result and no var parameter; nullptr for any other.
   const void* WordInvoker;
   const TParamFlags* ParamFlags = nullptr;  // ParamCount of them; nullptr: all by value
+  // An instance method that leaves its instance as it was (a const member function), which may
+  // be invoked on a const instance.
+  bool ConstSelf = false;
+  // A constructor that builds an instance of exactly its own class: invoked with a reference to
+  // a descendant, the descendant's own constructor of that name and parameters builds it.
+  bool OwnClassOnly = false;
+  std::span<const TMetaRecord> Meta = {};
+};
+
+// --- field and property records ---
+
+// A field record: a data member (or, for a class field, a static data member) of type FieldType.
+// Reader and Writer are the addresses of the accessors of System.Rtti.Invoke (TMemberReader,
+// TMemberWriter); Writer is nullptr for a const member.
+struct TFieldRecord {
+  std::string_view Name;
+  PTypeInfo FieldType;
+  TMemberVisibility Visibility;
+  bool ClassField;  // a static data member: one value for the class
+  const void* Reader;
+  const void* Writer;
+  std::span<const TMetaRecord> Meta = {};
+};
+
+// A property record: a value of type PropertyType read and written through accessors (member
+// functions or fields). Reader or Writer is nullptr for a property that cannot be read or
+// written.
+struct TPropertyRecord {
+  std::string_view Name;
+  PTypeInfo PropertyType;
+  TMemberVisibility Visibility;
+  bool ConstRead;  // the reader leaves the instance as it was: a const instance may be read
+  const void* Reader;
+  const void* Writer;
+  std::span<const TMetaRecord> Meta = {};
 };
 
 // --- class records and the root class ---
@@ -152,6 +226,9 @@ struct TClassRecord {
   // The class's own method records, in recorded order. TObject's are the reflection facility's
   // own (its records call through the layers above this one) and are not listed here.
   std::span<const TMethodRecord> Methods;
+  std::span<const TFieldRecord> Fields = {};         // own, in recorded order
+  std::span<const TPropertyRecord> Properties = {};  // own, in recorded order
+  std::span<const TMetaRecord> Meta = {};            // the class's own metadata
 
   PTypeInfo ClassInfo() const noexcept { return TypeInfo; }
   TClass ClassParent() const noexcept { return Parent; }
@@ -165,7 +242,8 @@ struct TClassRecord {
     return false;
   }
   // Builds a new, value-initialised instance of exactly this class. Throws what the class's
-  // constructor throws (std::bad_alloc among them).
+  // constructor throws (std::bad_alloc among them), and for a class that cannot be built without
+  // arguments, the reflection facility's EInvocationError.
   TObject* Create() const;
 };
 
@@ -183,21 +261,32 @@ struct TClassDefinition;
 // public alias `TRecordedClass`, which names the class: a descendant without an RTL_CLASS of its
 // own would inherit both from its parent, and the alias tells it apart (see OnRecord). The
 // function `RtlMembers`, which RTL_DEFINE_CLASS defines, is the list of the class's records that
-// it is given, read at compile time only. The access that follows it is private, as at the start
-// of a class.
-#define RTL_CLASS(Class)                                   \
- public:                                                   \
-  using TRecordedClass = Class;                            \
-  static const ::System::TClassDefinition ClassDefinition; \
-  static consteval auto RtlMembers();                      \
-                                                           \
- private:                                                  \
+// it is given, read at compile time only. The friend `RtlParentOnRecord` is never called: asked of
+// a descendant, overload resolution picks the one of the descendant's nearest base on record,
+// which is how RTL_DEFINE_CLASS checks the parent it is given (see ParentOnRecord). The access
+// that follows is private, as at the start of a class.
+#define RTL_CLASS(Class)                                                                     \
+ public:                                                                                     \
+  using TRecordedClass = Class;                                                              \
+  static const ::System::TClassDefinition ClassDefinition;                                   \
+  static consteval auto RtlMembers();                                                        \
+  template <class TDescendant>                                                               \
+  requires(!::std::is_same_v<TDescendant, Class>) friend constexpr Class* RtlParentOnRecord( \
+      const Class* /*base*/, const TDescendant* /*self*/) noexcept {                         \
+    return nullptr;                                                                          \
+  }                                                                                          \
+                                                                                             \
+ private:                                                                                    \
   static_assert(true, "RTL_CLASS ends with a semicolon")
 
+namespace detail {
+struct TInstanceAccess;
+}  // namespace detail
+
 // The root class. Every instance knows its class, which is set when the instance is built through
-// its class reference (TClassRecord::Create, New<T>). An instance built by plain C++ construction
-// has no class: Invoke rejects it as a receiver, and it fits no parameter but one of its own
-// static class.
+// its class reference (TClassRecord::Create, New<T>, a constructor on record). An instance built
+// by plain C++ construction has no class: Invoke rejects it as a receiver, and it fits no
+// parameter but one of its own static class.
 class TObject {
   RTL_CLASS(TObject);
 
@@ -218,8 +307,17 @@ class TObject {
 
  private:
   friend struct TClassRecord;
+  friend struct detail::TInstanceAccess;
   TClass class_ = nullptr;
 };
+
+namespace detail {
+// How the library's builders of instances (System.Rtti.Define's) give a new instance its class.
+struct TInstanceAccess {
+  // REQUIRES: `instance` was just built as an instance of exactly `cls`.
+  static void SetClass(TObject& instance, TClass cls) noexcept { instance.class_ = cls; }
+};
+}  // namespace detail
 
 // A class's type record and class record, defined together as one constant so that each can
 // name the other: the class's `ClassDefinition` (see RTL_CLASS).
@@ -237,10 +335,25 @@ concept OnRecord = std::is_same_v<typename T::TRecordedClass, T>;
 template <OnRecord T>
 inline constexpr TClass ClassRef = &T::ClassDefinition.Class;
 
-// Builds an instance of T through its class reference, so that it knows its class.
-template <OnRecord T>
-T* New() {
-  return static_cast<T*>(ClassRef<T>->Create());
+// Builds an instance of T with T's constructor of `args` (value-initialised without them), so
+// that it knows its class. Free() destroys it.
+template <OnRecord T, class... A>
+T* New(A&&... args) {
+  if constexpr (sizeof...(A) == 0) {
+    return static_cast<T*>(ClassRef<T>->Create());
+  } else {
+    // the allocation that FreeInstanceFn gives back
+    T* const memory = std::allocator<T>().allocate(1);
+    T* instance;
+    try {
+      instance = ::new (static_cast<void*>(memory)) T(static_cast<A&&>(args)...);
+    } catch (...) {
+      std::allocator<T>().deallocate(memory, 1);
+      throw;
+    }
+    detail::TInstanceAccess::SetClass(*instance, ClassRef<T>);
+    return instance;
+  }
 }
 
 // --- modules and the program ---

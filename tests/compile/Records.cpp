@@ -1,5 +1,7 @@
 // Records that must not compile, one per RECORD_CASE, each with the diagnostic it must give (see
 // tests/CMakeLists.txt); with no RECORD_CASE, the records are sound and compile.
+#include <string>
+
 #include "invokebench/System.Rtti.Define.hpp"
 
 namespace Sample {
@@ -28,6 +30,38 @@ class TOther : public System::TObject {
 class TUnrecorded : public TBase {
  public:
   System::Integer Self(TUnrecorded* self) { return self != nullptr ? 1 : 0; }
+};
+
+// a chain of three on record, and a class of every kind of member
+class TMiddle : public TBase {
+  RTL_CLASS(TMiddle);
+};
+class TLeaf : public TMiddle {
+  RTL_CLASS(TLeaf);
+
+ public:
+  TLeaf() = default;
+  TLeaf(System::Integer width, System::Integer height) : Width(width), Height(height) {}
+  System::Integer Get() const { return Width; }
+  System::Integer Get2() const { return Height; }
+  void SetWidth(System::Integer width) { Width = width; }
+  void SetText(const std::string& text) { Text = text; }
+  static System::Integer Make() { return 7; }
+  System::Integer Width = 0;
+  System::Integer Height = 0;
+  std::string Text;
+  const System::Integer Fixed = 3;
+};
+
+struct TPoint {
+  System::Integer X;
+  System::Integer Y;
+  System::Integer Sum() const { return X + Y; }
+};
+RTL_RECORD(TPoint, "Sample", System::Rtti::Field<&TPoint::X>("X"),
+           System::Rtti::Field<&TPoint::Y>("Y"));
+struct TOtherPoint {
+  System::Integer Z;
 };
 
 #if RECORD_CASE == 1  // a parameter-name count that does not match
@@ -63,9 +97,61 @@ RTL_DEFINE_CLASS(TOther, System::TObject, "Sample",
 RTL_DEFINE_CLASS(TBase, System::TObject, "Sample");
 RTL_DEFINE_CLASS(TOther, System::TObject, "Sample",
                  System::Rtti::Method<&TOther::Mode>("Mode", "Mode"));
+#elif RECORD_CASE == 12  // a method of a class that is not a base
+RTL_DEFINE_CLASS(TBase, System::TObject, "Sample",
+                 System::Rtti::Method<&TOther::Wide>("Wide", "C"));
+#elif RECORD_CASE == 13  // a field of a descendant
+RTL_DEFINE_CLASS(TBase, System::TObject, "Sample", System::Rtti::Field<&TLeaf::Width>("Width"));
+#elif RECORD_CASE == 14  // a property's reader of a descendant
+RTL_DEFINE_CLASS(TBase, System::TObject, "Sample", System::Rtti::Property<&TLeaf::Get>("Width"));
+#elif RECORD_CASE == 15  // a parent one level too high
+RTL_DEFINE_CLASS(TLeaf, TBase, "Sample");
+#elif RECORD_CASE == 16  // an empty name
+RTL_DEFINE_CLASS(TLeaf, TMiddle, "Sample", System::Rtti::Method<&TLeaf::Get>(""));
+#elif RECORD_CASE == 17  // a name that is not an identifier
+RTL_DEFINE_CLASS(TLeaf, TMiddle, "Sample", System::Rtti::Field<&TLeaf::Width>("Area of it"));
+#elif RECORD_CASE == 18  // two methods whose names match as lookups do, of the same parameters
+RTL_DEFINE_CLASS(TLeaf, TMiddle, "Sample", System::Rtti::Method<&TLeaf::Get>("Get"),
+                 System::Rtti::Method<&TLeaf::Get2>("get"));
+#elif RECORD_CASE == 19  // two fields of one name
+RTL_DEFINE_CLASS(TLeaf, TMiddle, "Sample", System::Rtti::Field<&TLeaf::Width>("Width"),
+                 System::Rtti::Field<&TLeaf::Height>("WIDTH"));
+#elif RECORD_CASE == 20  // a constructor that the class does not have
+RTL_DEFINE_CLASS(TLeaf, TMiddle, "Sample",
+                 System::Rtti::Constructor<std::string>("Create", "Name"));
+#elif RECORD_CASE == 21  // a property whose reader and writer take different types
+RTL_DEFINE_CLASS(TLeaf, TMiddle, "Sample",
+                 System::Rtti::Property<&TLeaf::Get, &TLeaf::SetText>("Width"));
+#elif RECORD_CASE == 22  // one key twice on one member
+RTL_DEFINE_CLASS(TLeaf, TMiddle, "Sample",
+                 System::Rtti::Method<&TLeaf::Get>("Get").Meta("Unit", "cm").Meta("Unit", "mm"));
+#elif RECORD_CASE == 23  // metadata of a value that is not constant data
+RTL_DEFINE_CLASS(TLeaf, TMiddle, "Sample",
+                 System::Rtti::Meta("Owner", static_cast<TLeaf*>(nullptr)));
+#elif RECORD_CASE == 24  // a record with a method
+RTL_RECORD(TOtherPoint, "Sample", System::Rtti::Method<&TPoint::Sum>("Sum"));
+#elif RECORD_CASE == 25  // a record's field of another struct
+RTL_RECORD(TOtherPoint, "Sample", System::Rtti::Field<&TPoint::X>("X"));
+#elif RECORD_CASE == 26  // a property written through a const field
+RTL_DEFINE_CLASS(TLeaf, TMiddle, "Sample",
+                 System::Rtti::Property<&TLeaf::Get, &TLeaf::Fixed>("Fixed"));
+#elif RECORD_CASE == 27  // a value that a definition lists where a member goes
+RTL_DEFINE_CLASS(TLeaf, TMiddle, "Sample", 42);
 #else
 RTL_DEFINE_CLASS(TBase, System::TObject, "Sample",
                  System::Rtti::Method<&TBase::Two>("Two", "A, B"));
+RTL_DEFINE_CLASS(TMiddle, TBase, "Sample");
+// every kind of member, each with metadata
+RTL_DEFINE_CLASS(TLeaf, TMiddle, "Sample", System::Rtti::Meta("Category", "Shapes"),
+                 System::Rtti::Constructor<System::Integer, System::Integer>("Create", "W, H"),
+                 System::Rtti::Constructor<>("Create").Meta("Default", true),
+                 System::Rtti::Method<&TLeaf::Get>("Get").Meta("Unit", "cm").Meta("Scale", 2),
+                 System::Rtti::Method<&TLeaf::Make>("Make"),
+                 System::Rtti::Field<&TLeaf::Width>("Width"),
+                 System::Rtti::Field<&TLeaf::Fixed>("Fixed"),
+                 System::Rtti::Property<&TLeaf::Get, &TLeaf::SetWidth>("Size"),
+                 System::Rtti::Property<&TLeaf::Text, &TLeaf::SetText>("Text"));
+RTL_RECORD(TOtherPoint, "Sample", System::Rtti::Field<&TOtherPoint::Z>("Z"));
 #endif
 #if RECORD_CASE < 9 || RECORD_CASE > 11
 RTL_DEFINE_CLASS(TOther, System::TObject, "Sample");

@@ -1,12 +1,13 @@
 // The index of recorded types.
 //
 // WHAT IT HOLDS. One object for every type that the recorded modules list and every type those
-// reach (a class's parent, its methods' parameter and result types), in an array `types_`; two
-// tables into that array, by qualified name (FindType) and by the address of the type record
-// (GetType, and the building itself); and for each class a table of the method names it answers
-// to, own and inherited, with the method objects it points at. All of it is built from constant
-// records, never changed once built, and never given back before the index is destroyed (the
-// program's index lives to the end of the process).
+// reach (a class's parent, the types of its methods' parameters and results, of its fields and
+// properties, of a record's fields), in an array `types_`; two tables into that array, by
+// qualified name (FindType) and by the address of the type record (GetType, and the building
+// itself); and for each class (and record) a table of the names it answers to for each kind of
+// member (methods, fields, properties), own and inherited, with the member objects it points at.
+// All of it is built from constant records, never changed once built, and never given back before
+// the index is destroyed (the program's index lives to the end of the process).
 //
 // TABLES. Every table is open addressing with linear probing (detail/OpenTable.hpp), at most half
 // full, a power of two in size. A key's hash is a 64-bit hash of every byte of it
@@ -136,11 +137,24 @@ inline void PrefetchRecords(std::span<const PTypeInfo> types, std::size_t i) noe
 }
 
 // The table of a class that answers to no name at all.
-constinit const detail::TMethodSlot kNoSlots[1] = {detail::kEmptySlot};
+constinit const detail::TMemberSlot kNoSlots[1] = {detail::kEmptySlot};
 
-// The own method records of a class: TObject's are the facility's own (see RootMethods).
-std::span<const TMethodRecord> MethodsOf(TClass cls) noexcept {
-  return cls == ClassRef<TObject> ? RootMethods() : cls->Methods;
+// The own member records of a class or a record: TObject's methods are the facility's own (see
+// RootMethods); a record has fields only.
+std::span<const TMethodRecord> MethodsOf(PTypeInfo type) noexcept {
+  if (type->Kind != TTypeKind::tkClass) return {};
+  return type->ClassType == ClassRef<TObject> ? RootMethods() : type->ClassType->Methods;
+}
+std::span<const TFieldRecord> FieldsOf(PTypeInfo type) noexcept {
+  if (type->Kind == TTypeKind::tkClass) return type->ClassType->Fields;
+  return type->TypeData != nullptr ? type->TypeData->Fields : std::span<const TFieldRecord>();
+}
+std::span<const TPropertyRecord> PropertiesOf(PTypeInfo type) noexcept {
+  if (type->Kind == TTypeKind::tkClass) return type->ClassType->Properties;
+  return {};
+}
+bool IsStructured(PTypeInfo type) noexcept {
+  return type->Kind == TTypeKind::tkClass || type->Kind == TTypeKind::tkRecord;
 }
 
 // The types found so far, in an open-addressing table at most half full that grows as types are
@@ -190,10 +204,17 @@ class THandleSet {
 
 // The room of a type's object.
 constexpr std::size_t kObjectAlign = alignof(TRttiInstanceType);
-static_assert(alignof(TRttiType) <= kObjectAlign);
+static_assert(alignof(TRttiType) <= kObjectAlign && alignof(TRttiRecordType) <= kObjectAlign);
 static_assert(kObjectAlign <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 std::size_t ObjectSize(PTypeInfo type) noexcept {
-  return type->Kind == TTypeKind::tkClass ? sizeof(TRttiInstanceType) : sizeof(TRttiType);
+  switch (type->Kind) {
+    case TTypeKind::tkClass:
+      return sizeof(TRttiInstanceType);
+    case TTypeKind::tkRecord:
+      return sizeof(TRttiRecordType);
+    default:
+      return sizeof(TRttiType);
+  }
 }
 
 // The types that the modules list: most programs reach few types beyond them, the built-in ones.
@@ -244,15 +265,21 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules, std::size_t ex
     }
     return inserted.index;
   };
-  // A class answers to its own methods' names and its parent's at most, counted for the room of
-  // its table when its parent's are: as it is built, or once all are, for a class built before
-  // its parent. One with no methods of its own shares its parent's table.
-  constexpr std::uint32_t kUncounted = detail::kNoMethod;
+  // A type answers, for each kind of member, to its own members' names and its parent's at
+  // most, counted for the room of its tables when its parent's are: as it is built, or once all
+  // are, for a class built before its parent. One with no members of a kind of its own shares its
+  // parent's table of that kind.
+  constexpr std::uint32_t kUncounted = detail::kNoMember;
   std::size_t slotCount = 0;
-  std::vector<TRttiInstanceType*> uncounted;
-  const auto count = [&slotCount](TRttiInstanceType& type, std::size_t inherited) {
-    type.nameCount_ = static_cast<std::uint32_t>(type.methodCount_ + inherited);
-    if (type.methodCount_ != 0) slotCount += SlotsFor(type.nameCount_);
+  std::vector<TRttiStructuredType*> uncounted;
+  const auto count = [&slotCount](TRttiStructuredType& type, const TRttiStructuredType* base) {
+    const auto room = [&slotCount](auto& table, const auto* inherited) {
+      table.Names = table.Count + (inherited != nullptr ? inherited->Names : 0);
+      if (table.Count != 0) slotCount += SlotsFor(table.Names);
+    };
+    room(type.methods_, base != nullptr ? &base->methods_ : nullptr);
+    room(type.fields_, base != nullptr ? &base->fields_ : nullptr);
+    room(type.properties_, base != nullptr ? &base->properties_ : nullptr);
   };
   const auto build = [&](std::uint32_t index) {
     const PTypeInfo type = found[index];
@@ -269,27 +296,38 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules, std::size_t ex
                   "a type record's qualified name is not its unit's name and its own");
     nameTags[index] = NameTag(name);
     const TClass cls = type->ClassType;
-    if (type->Kind != TTypeKind::tkClass) {
+    if (!IsStructured(type)) {
       types_[index] = new (storage[index]) TRttiType(TRttiKey(), type, name);
       if (cls != nullptr) reach(cls->TypeInfo);
       return;
     }
-    auto* const object = new (storage[index]) TRttiInstanceType(TRttiKey(), type, name);
+    TRttiStructuredType* object;
+    if (type->Kind == TTypeKind::tkClass) {
+      object = new (storage[index]) TRttiInstanceType(TRttiKey(), type, name);
+    } else {
+      object = new (storage[index]) TRttiRecordType(TRttiKey(), type, name);
+    }
     types_[index] = object;
     object->pool_ = this;
-    const std::span<const TMethodRecord> methods = MethodsOf(cls);
-    object->methodCount_ = static_cast<std::uint32_t>(methods.size());
+    const std::span<const TMethodRecord> methods = MethodsOf(type);
+    const std::span<const TFieldRecord> fields = FieldsOf(type);
+    const std::span<const TPropertyRecord> properties = PropertiesOf(type);
+    object->methods_.Count = static_cast<std::uint32_t>(methods.size());
+    object->fields_.Count = static_cast<std::uint32_t>(fields.size());
+    object->properties_.Count = static_cast<std::uint32_t>(properties.size());
     methodCount_ += methods.size();
-    if (cls->Parent == nullptr) {
-      count(*object, 0);
+    fieldCount_ += fields.size();
+    propertyCount_ += properties.size();
+    if (cls == nullptr || cls->Parent == nullptr) {
+      count(*object, nullptr);
     } else {
       const std::uint32_t parent = reach(cls->Parent->TypeInfo);
       object->base_ = reinterpret_cast<TRttiInstanceType*>(storage[parent]);
       const auto* const built = static_cast<const TRttiInstanceType*>(types_[parent]);
-      if (built != nullptr && built->nameCount_ != kUncounted) {
-        count(*object, built->nameCount_);
+      if (built != nullptr && built->methods_.Names != kUncounted) {
+        count(*object, built);
       } else {
-        object->nameCount_ = kUncounted;
+        object->methods_.Names = kUncounted;
         uncounted.push_back(object);
       }
     }
@@ -298,6 +336,8 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules, std::size_t ex
       if (method.ResultType != nullptr) reach(method.ResultType);
       for (std::size_t p = 0; p < method.ParamCount; ++p) reach(method.ParamTypes[p]);
     }
+    for (const TFieldRecord& field : fields) reach(field.FieldType);
+    for (const TPropertyRecord& property : properties) reach(property.PropertyType);
   };
   for (const TModuleInfo* module : modules) {
     if (module == nullptr) continue;
@@ -313,7 +353,9 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules, std::size_t ex
       }
     }
   }
-  RUNTIME_CHECK(methodCount_ < detail::kNoMethod, "too many methods on record");
+  RUNTIME_CHECK(methodCount_ < detail::kNoMember && fieldCount_ < detail::kNoMember &&
+                    propertyCount_ < detail::kNoMember,
+                "too many members of one kind on record");
   typeCount_ = found.size();
   types_.push_back(nullptr);
   byHandle_ = std::move(seen.slots);
@@ -330,56 +372,67 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules, std::size_t ex
   }
 
   // the classes built before their parents, each counted after its ancestors
-  std::vector<TRttiInstanceType*> chain;
-  for (TRttiInstanceType* type : uncounted) {
-    for (; type != nullptr && type->nameCount_ == kUncounted;
-         type = const_cast<TRttiInstanceType*>(type->base_)) {
+  std::vector<TRttiStructuredType*> chain;
+  for (TRttiStructuredType* type : uncounted) {
+    for (; type != nullptr && type->methods_.Names == kUncounted;
+         type = const_cast<TRttiStructuredType*>(type->base_)) {
       chain.push_back(type);
     }
     for (; !chain.empty(); chain.pop_back()) {
-      TRttiInstanceType& next = *chain.back();
-      count(next, next.base_ != nullptr ? next.base_->nameCount_ : 0);
+      TRttiStructuredType& next = *chain.back();
+      count(next, next.base_);
     }
   }
 
-  // room for every class's methods and table of names, to be filled a class at a time
-  methodBlock_ = detail::TBlock(methodCount_ * sizeof(TRttiMethod), Platform::TPageFill::OnTouch);
-  paramBlock_ = detail::TBlock(paramCount_ * sizeof(TRttiParameter), Platform::TPageFill::OnTouch);
-  tagBlock_ = detail::TBlock(methodCount_ * sizeof(std::uint32_t), Platform::TPageFill::OnTouch);
-  slotBlock_ =
-      detail::TBlock(slotCount * sizeof(detail::TMethodSlot), Platform::TPageFill::OnTouch);
+  // room for every type's members and tables of names, to be filled a type at a time
+  const auto room = [](std::size_t bytes) {
+    return detail::TBlock(bytes, Platform::TPageFill::OnTouch);
+  };
+  methodBlock_ = room(methodCount_ * sizeof(TRttiMethod));
+  fieldBlock_ = room(fieldCount_ * sizeof(TRttiField));
+  propertyBlock_ = room(propertyCount_ * sizeof(TRttiProperty));
+  paramBlock_ = room(paramCount_ * sizeof(TRttiParameter));
+  tagBlock_ = room((methodCount_ + fieldCount_ + propertyCount_) * sizeof(std::uint32_t));
+  slotBlock_ = room(slotCount * sizeof(detail::TMemberSlot));
 }
 
-const detail::TMethodSlot* TRttiPool::BuildMethods(const TRttiInstanceType& type) const noexcept {
+const detail::TMemberSlot* TRttiPool::BuildMembers(const TRttiStructuredType& type) const noexcept {
   const std::lock_guard lock(buildLock_);
   // each time, the root-most class of the chain that is not built yet
   while (type.methodSlots_.load(std::memory_order_relaxed) == nullptr) {
-    const TRttiInstanceType* next = &type;
+    const TRttiStructuredType* next = &type;
     while (next->base_ != nullptr &&
            next->base_->methodSlots_.load(std::memory_order_relaxed) == nullptr)
       next = next->base_;
     // the pool built the object, which is not const
-    BuildOwnMethods(const_cast<TRttiInstanceType&>(*next));
+    BuildOwnMembers(const_cast<TRttiStructuredType&>(*next));
   }
   return type.methodSlots_.load(std::memory_order_relaxed);
 }
 
-// Each class answers to the names of its own methods and of its ancestors': its table holds, for
-// each name, the first method of its search order (own records in recorded order, then the
-// parent's table, which holds the same for the parent's). Its parent's is built already.
-void TRttiPool::BuildOwnMethods(TRttiInstanceType& type) const noexcept {
-  const std::span<const TMethodRecord> records = MethodsOf(type.MetaclassType());
-  auto* const all = reinterpret_cast<TRttiMethod*>(methodBlock_.Data());
-  auto* const methodTags = reinterpret_cast<std::uint32_t*>(tagBlock_.Data());
+// A type answers, for each kind of member, to the names of its own members and its ancestors':
+// each table holds, for each name, the first member of the type's search order (own records in
+// recorded order, then the parent's table, which holds the same for the parent's). Its parent's
+// tables are built already. The methods' table is published last.
+void TRttiPool::BuildOwnMembers(TRttiStructuredType& type) const noexcept {
+  const PTypeInfo handle = type.Handle();
+  auto* const tags = reinterpret_cast<std::uint32_t*>(tagBlock_.Data());
+  std::uint32_t* const methodTags = tags;
+  std::uint32_t* const fieldTags = tags + methodCount_;
+  std::uint32_t* const propertyTags = tags + methodCount_ + fieldCount_;
+
+  // the method objects and their parameters
+  auto* const methods = reinterpret_cast<TRttiMethod*>(methodBlock_.Data());
   auto* const params = reinterpret_cast<TRttiParameter*>(paramBlock_.Data());
-  const auto own = static_cast<std::uint32_t>(builtMethods_);
-  const auto ownEnd = static_cast<std::uint32_t>(own + records.size());
-  RUNTIME_CHECK(ownEnd <= methodCount_, "a class has more methods than were counted");
-  builtMethods_ = ownEnd;
-  type.allMethods_ = all;
-  type.firstMethod_ = own;
-  for (std::uint32_t method = own; method < ownEnd; ++method) {
-    const TMethodRecord& record = records[method - own];
+  const std::span<const TMethodRecord> methodRecords = MethodsOf(handle);
+  const auto firstMethod = static_cast<std::uint32_t>(builtMethods_);
+  RUNTIME_CHECK(builtMethods_ + methodRecords.size() <= methodCount_,
+                "a class has more methods than were counted");
+  builtMethods_ += methodRecords.size();
+  type.allMethods_ = methods;
+  type.methods_.First = firstMethod;
+  for (std::uint32_t i = 0; i < methodRecords.size(); ++i) {
+    const TMethodRecord& record = methodRecords[i];
     RUNTIME_CHECK(builtParams_ + record.ParamCount <= paramCount_,
                   "a method has more parameters than were counted");
     TRttiParameter* const first = params + builtParams_;
@@ -391,59 +444,117 @@ void TRttiPool::BuildOwnMethods(TRttiInstanceType& type) const noexcept {
                                                    Get(record.ParamTypes[p]), flags);
     }
     const TRttiType* result = record.ResultType != nullptr ? Get(record.ResultType) : nullptr;
-    methodTags[method] = detail::FoldedNameTag(record.Name);
-    new (all + method) TRttiMethod(TRttiKey(), record, type, result, first);
+    methodTags[firstMethod + i] = detail::FoldedNameTag(record.Name);
+    // only a class has methods
+    auto* const method = new (methods + firstMethod + i)
+        TRttiMethod(TRttiKey(), record, static_cast<const TRttiInstanceType&>(type), result, first);
+    if (record.IsVirtual != nullptr && record.IsVirtual()) {
+      method->dispatch_ = TypInfo::TDispatchKind::dkVirtual;
+    }
   }
 
-  const TRttiInstanceType* const base = type.base_;
-  if (records.empty()) {
-    type.methodMask_ = base != nullptr ? base->methodMask_ : 0;
-    type.methodSlots_.store(
-        base != nullptr ? base->methodSlots_.load(std::memory_order_relaxed) : kNoSlots,
-        std::memory_order_release);
+  // the fields and properties
+  const auto buildAll = [&]<class TMember>(detail::TMemberTable& table, TMember* all,
+                                           std::size_t& built, std::size_t total,
+                                           std::uint32_t* kindTags, const auto& records,
+                                           const auto& typeOf) {
+    RUNTIME_CHECK(built + records.size() <= total, "a type has more members than were counted");
+    table.First = static_cast<std::uint32_t>(built);
+    for (const auto& record : records) {
+      kindTags[built] = detail::FoldedNameTag(record.Name);
+      new (all + built++) TMember(TRttiKey(), record, type, Get(typeOf(record)));
+    }
+  };
+  buildAll(type.fields_, reinterpret_cast<TRttiField*>(fieldBlock_.Data()), builtFields_,
+           fieldCount_, fieldTags, FieldsOf(handle),
+           [](const TFieldRecord& field) { return field.FieldType; });
+  buildAll(type.properties_, reinterpret_cast<TRttiProperty*>(propertyBlock_.Data()),
+           builtProperties_, propertyCount_, propertyTags, PropertiesOf(handle),
+           [](const TPropertyRecord& property) { return property.PropertyType; });
+
+  // the tables: for methods, each own method is told the next of its name
+  const TRttiStructuredType* const base = type.base_;
+  BuildTable<TRttiMethod>(type.methods_, base != nullptr ? &base->methods_ : nullptr, methodTags,
+                          [methods](std::uint32_t method, std::uint32_t next) {
+                            methods[method].nextOverload_ =
+                                next != detail::kNoMember ? &methods[next] : nullptr;
+                          });
+  const auto noChain = [](std::uint32_t /*member*/, std::uint32_t /*next*/) {};
+  BuildTable<TRttiField>(type.fields_, base != nullptr ? &base->fields_ : nullptr, fieldTags,
+                         noChain);
+  BuildTable<TRttiProperty>(type.properties_, base != nullptr ? &base->properties_ : nullptr,
+                            propertyTags, noChain);
+  type.methodSlots_.store(type.methods_.Slots, std::memory_order_release);
+}
+
+template <class TMember, class TChain>
+void TRttiPool::BuildTable(detail::TMemberTable& table, const detail::TMemberTable* inherited,
+                           const std::uint32_t* tags, TChain chain) const noexcept {
+  if (table.Count == 0) {
+    // the parent's table, or none
+    table.Slots = inherited != nullptr ? inherited->Slots : kNoSlots;
+    table.Mask = inherited != nullptr ? inherited->Mask : 0;
+    table.Names = inherited != nullptr ? inherited->Names : 0;
     return;
   }
-  auto* const slots = reinterpret_cast<detail::TMethodSlot*>(slotBlock_.Data()) + builtSlots_;
-  const std::size_t count = SlotsFor(type.nameCount_);
-  RUNTIME_CHECK((builtSlots_ + count) * sizeof(detail::TMethodSlot) <= slotBlock_.Size(),
-                "a class's table of names is larger than was counted");
-  builtSlots_ += count;
-  const std::size_t mask = count - 1;
-  type.methodMask_ = static_cast<std::uint32_t>(mask);
-  const TOpenTable<detail::TMethodNames> table{slots, mask, {all}};
-  // the slot of the method's name: the one that answers to it, or the empty one where it goes; a
-  // slot keeps only the high byte of the tag, so the place of a method comes from its whole tag
-  const auto slotOf = [&](std::uint32_t method) -> detail::TMethodSlot& {
-    return slots[table.Probe(methodTags[method], all[method].Name()).Slot];
+  auto* const slots = reinterpret_cast<detail::TMemberSlot*>(slotBlock_.Data()) + builtSlots_;
+  const std::size_t room = SlotsFor(table.Names);
+  RUNTIME_CHECK((builtSlots_ + room) * sizeof(detail::TMemberSlot) <= slotBlock_.Size(),
+                "a type's table of names is larger than was counted");
+  const std::uint32_t own = table.First;
+  const std::uint32_t ownEnd = own + table.Count;
+  const TMember* const all = AllOf<TMember>();
+  // the slot of a member's name in `on`: the one that answers to it, or the empty one where it
+  // goes; a slot keeps only the high byte of the tag, so a member is placed by its whole tag
+  const auto slotOf = [all, tags](const detail::TOpenTable<detail::TMemberNames<TMember>>& on,
+                                  std::uint32_t member) -> std::size_t {
+    return on.Probe(tags[member], all[member].Name()).Slot;
   };
-  if (base != nullptr && base->methodMask_ == mask) {
-    // the parent's table, then each own method in its place: over a name inherited, not over an
-    // own method's (the first recorded of those wins)
-    std::copy_n(base->methodSlots_.load(std::memory_order_relaxed), count, slots);
-    for (std::uint32_t method = own; method < ownEnd; ++method) {
-      detail::TMethodSlot& slot = slotOf(method);
-      const std::uint32_t there = slot.Method();
-      if (there == detail::kNoMethod || there < own || there >= ownEnd)
-        slot = detail::TMethodSlot::Of(methodTags[method], method);
-    }
-  } else {
-    // adds the method unless the table answers to its name already
-    const auto add = [&](std::uint32_t method) {
-      detail::TMethodSlot& slot = slotOf(method);
-      if (slot.Method() == detail::kNoMethod)
-        slot = detail::TMethodSlot::Of(methodTags[method], method);
-    };
-    std::fill_n(slots, count, detail::kEmptySlot);
-    for (std::uint32_t method = own; method < ownEnd; ++method) add(method);
-    if (base != nullptr) {
-      const detail::TMethodSlot* const inherited =
-          base->methodSlots_.load(std::memory_order_relaxed);
-      for (std::size_t s = 0; s <= base->methodMask_; ++s) {
-        if (inherited[s].Method() != detail::kNoMethod) add(inherited[s].Method());
-      }
+
+  // The names the table answers to, exactly: the parent's, and the own names new to them, each
+  // once, counted in a table of the own names alone, in the front of the room (which the table
+  // then takes over): an own member of a name inherited, or of a name of an own member before it,
+  // adds no name.
+  std::size_t names = inherited != nullptr ? inherited->Names : 0;
+  {
+    const std::size_t ownSlots = SlotsFor(table.Count);
+    std::fill_n(slots, ownSlots, detail::kEmptySlot);
+    const detail::TOpenTable<detail::TMemberNames<TMember>> owned{slots, ownSlots - 1, {all}};
+    for (std::uint32_t member = own; member < ownEnd; ++member) {
+      const auto probe = owned.Probe(tags[member], all[member].Name());
+      if (probe.Found) continue;
+      slots[probe.Slot] = detail::TMemberSlot::Of(tags[member], member);
+      const bool answered = inherited != nullptr &&
+                            detail::TOpenTable<detail::TMemberNames<TMember>>{
+                                inherited->Slots, inherited->Mask, {all}}
+                                .Probe(tags[member], all[member].Name())
+                                .Found;
+      if (!answered) ++names;
     }
   }
-  type.methodSlots_.store(slots, std::memory_order_release);
+  const std::size_t count = SlotsFor(names);
+  RUNTIME_CHECK(count <= room, "a type answers to more names than were counted");
+  builtSlots_ += count;
+  table.Slots = slots;
+  table.Mask = static_cast<std::uint32_t>(count - 1);
+  table.Names = static_cast<std::uint32_t>(names);
+  const detail::TOpenTable<detail::TMemberNames<TMember>> built{slots, count - 1, {all}};
+  if (inherited != nullptr && inherited->Mask == count - 1) {
+    std::copy_n(inherited->Slots, count, slots);  // the parent's table as it is
+  } else {
+    std::fill_n(slots, count, detail::kEmptySlot);
+    for (std::size_t s = 0; inherited != nullptr && s <= inherited->Mask; ++s) {
+      const std::uint32_t member = inherited->Slots[s].Member();
+      if (member != detail::kNoMember) slots[slotOf(built, member)] = inherited->Slots[s];
+    }
+  }
+  // each own member in its place, the last recorded first, so that the first of a name ends up
+  // in its slot, and each is told the member that followed it there
+  for (std::uint32_t member = ownEnd; member-- > own;) {
+    detail::TMemberSlot& slot = slots[slotOf(built, member)];
+    chain(member, slot.Member());
+    slot = detail::TMemberSlot::Of(tags[member], member);
+  }
 }
 
 TRttiPool::~TRttiPool() {
@@ -474,31 +585,32 @@ const std::vector<const TRttiType*>& TRttiPool::Types() const {
   return sorted_;
 }
 
-std::size_t TRttiPool::HeapBytes() const noexcept {
+std::size_t TRttiPool::HeapBytes() const noexcept { return HeapBytesLocked(); }
+
+std::size_t TRttiPool::HeapBytesLocked() const noexcept {
   return sizeof(TRttiPool) + objects_.Bytes() + names_.Bytes() +
          types_.capacity() * sizeof(types_[0]) +  // NOLINT(bugprone-sizeof-expression)
          (byName_.capacity() + byHandle_.capacity()) * sizeof(TSlot) + methodBlock_.Size() +
-         paramBlock_.Size() + tagBlock_.Size() + slotBlock_.Size() +
+         fieldBlock_.Size() + propertyBlock_.Size() + paramBlock_.Size() + tagBlock_.Size() +
+         slotBlock_.Size() +
          sorted_.capacity() * sizeof(sorted_[0]);  // NOLINT(bugprone-sizeof-expression)
 }
 
 std::size_t TRttiPool::FilledBytes() const noexcept {
   const std::lock_guard lock(buildLock_);
-  return HeapBytes() -
+  return HeapBytesLocked() -
          (methodCount_ - builtMethods_) * (sizeof(TRttiMethod) + sizeof(std::uint32_t)) -
+         (fieldCount_ - builtFields_) * (sizeof(TRttiField) + sizeof(std::uint32_t)) -
+         (propertyCount_ - builtProperties_) * (sizeof(TRttiProperty) + sizeof(std::uint32_t)) -
          (paramCount_ - builtParams_) * sizeof(TRttiParameter) -
-         (slotBlock_.Size() - builtSlots_ * sizeof(detail::TMethodSlot));
-}
-
-std::size_t TRttiPool::MethodProbes(const TRttiType& type, std::string_view name) noexcept {
-  std::size_t probes = 0;
-  if (type.IsInstance()) LookUpMethod(static_cast<const TRttiInstanceType&>(type), name, probes);
-  return probes;
+         (slotBlock_.Size() - builtSlots_ * sizeof(detail::TMemberSlot));
 }
 
 // --- the objects that the index builds ---
 
+TRttiStructuredType::~TRttiStructuredType() = default;
 TRttiInstanceType::~TRttiInstanceType() = default;
+TRttiRecordType::~TRttiRecordType() = default;
 
 TRttiMethod::TRttiMethod(TRttiKey /*key*/, const TMethodRecord& record,
                          const TRttiInstanceType& parent, const TRttiType* returnType,
@@ -506,5 +618,30 @@ TRttiMethod::TRttiMethod(TRttiKey /*key*/, const TMethodRecord& record,
     : site_{}, parent_(&parent), returnType_(returnType), parameters_(parameters) {
   detail::BuildCallSite(site_, record, parent.MetaclassType());
 }
+
+TRttiMember::TRttiMember(TRttiKey /*key*/, std::string_view name, const TRttiStructuredType& parent,
+                         const TRttiType* type, const void* reader, const void* writer,
+                         std::span<const TMetaRecord> meta, bool classMember,
+                         bool constRead) noexcept
+    : name_(name),
+      parent_(&parent),
+      type_(type),
+      reader_(reader),
+      writer_(writer),
+      meta_(meta),
+      classMember_(classMember),
+      constRead_(constRead) {}
+
+TRttiField::TRttiField(TRttiKey key, const TFieldRecord& record, const TRttiStructuredType& parent,
+                       const TRttiType* type) noexcept
+    : TRttiMember(key, record.Name, parent, type, record.Reader, record.Writer, record.Meta,
+                  record.ClassField, true),
+      record_(&record) {}
+
+TRttiProperty::TRttiProperty(TRttiKey key, const TPropertyRecord& record,
+                             const TRttiStructuredType& parent, const TRttiType* type) noexcept
+    : TRttiMember(key, record.Name, parent, type, record.Reader, record.Writer, record.Meta, false,
+                  record.ConstRead),
+      record_(&record) {}
 
 }  // namespace System::Rtti

@@ -28,13 +28,30 @@
   /* the report's module name where neither the system nor the program's record names one */    \
   X(SUnknownModule, 10, "(unknown)")                                                            \
   /* the report's message line for an error that is no std::exception, and carries none */      \
-  X(SNoMessage, 11, "The error carries no message")
+  X(SNoMessage, 11, "The error carries no message")                                             \
+  /* failed lookups of a class's or record's members: the name, the type's qualified name */    \
+  X(SFieldNamedNotFound, 12, "Field \x22%s\x22 not found in %s")                                \
+  X(SPropertyNamedNotFound, 13, "Property \x22%s\x22 not found in %s")                          \
+  /* no overload of a method takes the arguments given: the method's name, the class's */       \
+  X(SNoOverloadFits, 14, "No method \x22%s\x22 of %s takes these arguments")                    \
+  /* a field or property that cannot be written, or read: its name, its type's name */          \
+  X(SMemberNotWritable, 15, "\x22%s\x22 of %s cannot be written")                               \
+  X(SMemberNotReadable, 16, "\x22%s\x22 of %s cannot be read")                                  \
+  /* a member that changes its instance, used on a const one: its name, the class's */          \
+  X(SConstInstance, 17, "\x22%s\x22 of %s changes its instance, which is const")                \
+  /* a class reference asked to build an instance without arguments: the class's name */        \
+  X(SNoDefaultConstructor, 18, "%s cannot be built without arguments")                          \
+  /* a constructor asked for a descendant that has none of its own: the descendant's name, */   \
+  /* the constructor's */                                                                       \
+  X(SNoOwnConstructor, 19, "%s has no constructor \x22%s\x22 of these parameters of its own")
 
 #ifndef RC_INVOKED
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "invokebench/platform/Platform.hpp"
@@ -68,6 +85,9 @@ static_assert(NumberedInOrder(), "number the messages 1, 2, 3, ... in the table'
 // The text of `message`: the language file's, where start-up took one, else the built-in one.
 // Reads no file and allocates nothing: the error report can ask for it when memory has run out.
 std::string_view Text(TText message) noexcept;
+// The text of `message` with each "%s" filled in turn from `fills` (one left empty where the fills
+// run out).
+std::string Format(TText message, std::initializer_list<std::string_view> fills);
 
 // Whether `text` may stand in place of `builtIn`: not empty, the same placeholders ("%" and the
 // character after it) in the same order, and no control character (a line break would change

@@ -1,0 +1,588 @@
+// The members that a class's or a record's definition lists (methods, constructors, fields,
+// properties, metadata), each a value that knows its C++ entity in its type and is made into its
+// record for the class being defined, where the checks that need that class are made; and the
+// constant that holds all of a class's records. Part of System.Rtti.Define, which puts classes on
+// record; not part of the public API.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "invokebench/System.Rtti.Invoke.hpp"
+#include "invokebench/System.Rtti.Value.hpp"
+#include "invokebench/System.TypInfo.hpp"
+#include "invokebench/System.hpp"
+#include "invokebench/detail/Invokers.hpp"
+
+namespace System::Rtti::detail {
+
+// --- metadata ---
+
+// Never defined: the builders call them only to stop the compilation, and the compiler's message
+// names them.
+void AMetadataKeyIsEmpty();
+void TwoMetadataEntriesOfOneMemberShareAKey();
+void AMemberNameIsNotAnIdentifier();
+void TwoMethodsOfTheClassShareANameAndParameterTypes();
+void TwoFieldsOfTheClassShareAName();
+void TwoPropertiesOfTheClassShareAName();
+
+template <class V>
+inline constexpr bool kNoMetadata = false;
+
+// The metadata `key` = `value`: a number, a character, a Boolean, an enumeration on record, text
+// (a string literal or a std::string_view, which must outlive the program: a literal does) or a
+// class reference.
+template <class V>
+consteval TMetaRecord MetaOf(std::string_view key, const V& value) {
+  if (key.empty()) AMetadataKeyIsEmpty();
+  using U = std::decay_t<V>;
+  if constexpr (std::is_same_v<U, const char*> || std::is_same_v<U, char*> ||
+                std::is_same_v<U, std::string_view>) {
+    return TMetaRecord{key, &TypInfo::StringType, 0, std::string_view(value), nullptr};
+  } else if constexpr (std::is_same_v<U, TClass>) {
+    return TMetaRecord{key, &TypInfo::TClassType, 0, {}, value};
+  } else if constexpr (TypInfo::Recordable<U> && !std::is_pointer_v<U> &&
+                       !std::is_same_v<U, std::string> && !TypInfo::RecordOnRecord<U>) {
+    return TMetaRecord{key, TypInfo::TypeInfo<U>(), TScalarBoxing<U>::Bits(value), {}, nullptr};
+  } else {
+    static_assert(kNoMetadata<V>,
+                  "metadata is a number, a character, a Boolean, an enumeration on record, a "
+                  "string literal (or std::string_view) or a class reference");
+    return {};
+  }
+}
+
+// Names as lookups compare them: the letters A to Z without regard to case, every other byte as
+// it is.
+constexpr bool SameLookupName(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+// --- members as a definition lists them ---
+
+enum class TMemberCategory : std::uint8_t { kMethod, kField, kProperty, kOwnerMeta };
+
+// A member of a definition's list: its maker, which makes its record for the class being
+// defined, and its metadata.
+template <class TMaker, std::size_t N = 0>
+struct TMember {
+  static constexpr TMemberCategory kCategory = TMaker::kCategory;
+  static constexpr std::size_t kMetaCount = N;
+
+  TMaker Maker;
+  std::array<TMetaRecord, N> Metadata{};
+
+  // This member with the metadata `key` = `value` too (see MetaOf for the values).
+  template <class V>
+  consteval TMember<TMaker, N + 1> Meta(std::string_view key, const V& value) const {
+    TMember<TMaker, N + 1> more{Maker, {}};
+    for (std::size_t i = 0; i < N; ++i) more.Metadata[i] = Metadata[i];
+    more.Metadata[N] = MetaOf(key, value);
+    return more;
+  }
+};
+
+template <class T>
+inline constexpr bool kIsClass = std::is_base_of_v<TObject, T>;
+
+// Stops the compilation unless C, whose member a definition lists, is the class (or record) being
+// defined, T, or one of its bases: another class's member would run on an instance of T.
+template <class C, class T>
+constexpr void CheckOwner() {
+  static_assert(std::is_base_of_v<C, T>,
+                "the member belongs to a class that is neither the class being defined nor one "
+                "of its bases");
+}
+
+// A method: a member function (an instance method), or a static member function (a class method).
+template <auto M>
+struct TMethodMaker {
+  static constexpr TMemberCategory kCategory = TMemberCategory::kMethod;
+  std::string_view Name;
+  std::string_view ParamNames;
+  TMemberVisibility Visibility;
+
+  template <class T>
+  constexpr TMethodRecord Make(std::span<const TMetaRecord> meta) const {
+    static_assert(kIsClass<T>, "a record puts fields on record, and no methods");
+    if constexpr (std::is_member_function_pointer_v<decltype(M)>) {
+      using TTraits = TMemberTraits<decltype(M)>;
+      CheckOwner<typename TTraits::TClassType, T>();
+      return TRecordMaker<typename TTraits::TResult, TObject*, typename TTraits::TArgs>::
+          template Make<TMethodEntryOf<M, T>::Entry, T>(
+              {Name, ParamNames, Visibility, TMethodKind::mkFunction, &IsVirtualMember<M>,
+               TTraits::kConst},
+              meta);
+    } else {
+      static_assert(
+          std::is_pointer_v<decltype(M)> && std::is_function_v<std::remove_pointer_t<decltype(M)>>,
+          "Method<...> takes a member function or a static member function");
+      using TTraits = TStaticTraits<decltype(M)>;
+      return TRecordMaker<typename TTraits::TResult, TClass, typename TTraits::TArgs>::
+          template Make<TClassMethodEntryOf<M>::Entry, T>(
+              {Name, ParamNames, Visibility, TMethodKind::mkClassFunction}, meta);
+    }
+  }
+};
+
+// A method whose code entry is the plain function F, (TObject* self, arguments...).
+template <auto F>
+struct TFunctionMaker {
+  static constexpr TMemberCategory kCategory = TMemberCategory::kMethod;
+  std::string_view Name;
+  std::string_view ParamNames;
+  TMemberVisibility Visibility;
+
+  template <class T>
+  constexpr TMethodRecord Make(std::span<const TMetaRecord> meta) const {
+    static_assert(kIsClass<T>, "a record puts fields on record, and no methods");
+    using TTraits = TFunctionTraits<decltype(F)>;
+    static_assert(std::is_same_v<typename TTraits::TReceiver, TObject*>,
+                  "a method's entry takes the instance as TObject*");
+    return TRecordMaker<typename TTraits::TResult, TObject*,
+                        typename TTraits::TArgs>::template Make<F, T>({Name, ParamNames, Visibility,
+                                                                       TMethodKind::mkFunction},
+                                                                      meta);
+  }
+};
+
+// A constructor whose code entry is the plain function F, (TClass, arguments...), returning the
+// new instance, which must be of exactly the class that the reference names.
+template <auto F>
+struct TFactoryMaker {
+  static constexpr TMemberCategory kCategory = TMemberCategory::kMethod;
+  std::string_view Name;
+  std::string_view ParamNames;
+  TMemberVisibility Visibility;
+
+  template <class T>
+  constexpr TMethodRecord Make(std::span<const TMetaRecord> meta) const {
+    static_assert(kIsClass<T>, "a record puts fields on record, and no constructors");
+    using TTraits = TFunctionTraits<decltype(F)>;
+    static_assert(std::is_same_v<typename TTraits::TReceiver, TClass>,
+                  "a constructor's entry takes the class reference");
+    static_assert(std::is_same_v<typename TTraits::TResult, TObject*>,
+                  "a constructor's entry returns the new instance as TObject*");
+    return TRecordMaker<TObject*, TClass, typename TTraits::TArgs>::template Make<F, T>(
+        {Name, ParamNames, Visibility, TMethodKind::mkConstructor}, meta);
+  }
+};
+
+// The class's own C++ constructor of A...
+template <class... A>
+struct TConstructorMaker {
+  static constexpr TMemberCategory kCategory = TMemberCategory::kMethod;
+  std::string_view Name;
+  std::string_view ParamNames;
+  TMemberVisibility Visibility;
+
+  template <class T>
+  constexpr TMethodRecord Make(std::span<const TMetaRecord> meta) const {
+    static_assert(kIsClass<T>, "a record puts fields on record, and no constructors");
+    static_assert(std::is_constructible_v<T, A...>,
+                  "the class has no constructor of the parameter types that Constructor<...> "
+                  "names");
+    return TRecordMaker<TObject*, TClass, void(A...)>::template Make<&ConstructorEntry<T, A...>, T>(
+        {Name, ParamNames, Visibility, TMethodKind::mkConstructor, nullptr, false, true}, meta);
+  }
+};
+
+// --- fields and properties ---
+
+// How the accessors of a member of T find the instance or record at `object`: an instance of T
+// (or a descendant) as a TObject*; a record in its block; a record held inline in a TValue's
+// value word, which is copied out before it is read, and back after it is written, as a record's
+// bytes rather than the word they are kept in.
+template <class T>
+struct TOwnerAccess {
+  template <class F>
+  static decltype(auto) Read(const void* object, F read) {
+    if constexpr (kIsClass<T>) {
+      return read(*static_cast<const T*>(static_cast<const TObject*>(object)));
+    } else if constexpr (kRecordInline<T>) {
+      unsigned char bytes[sizeof(T)];
+      std::memcpy(bytes, object, sizeof(T));
+      const T local = std::bit_cast<T>(bytes);
+      return read(local);
+    } else {
+      return read(*std::launder(static_cast<const T*>(object)));
+    }
+  }
+  template <class F>
+  static void Write(void* object, F write) {
+    if constexpr (kIsClass<T>) {
+      write(*static_cast<T*>(static_cast<TObject*>(object)));
+    } else if constexpr (kRecordInline<T>) {
+      unsigned char bytes[sizeof(T)];
+      std::memcpy(bytes, object, sizeof(T));
+      T local = std::bit_cast<T>(bytes);
+      write(local);
+      std::memcpy(object, &local, sizeof(T));
+    } else {
+      write(*std::launder(static_cast<T*>(object)));
+    }
+  }
+};
+
+// The words of a TValue boxing `value`, which the caller takes over.
+template <class V>
+TRawValue Boxed(const V& value) {
+  TValue boxed = TValue::From(value);
+  return TValueAccess::Take(boxed);
+}
+
+// The type that a member of C++ type V takes and gives: V without const, volatile, reference.
+template <class V>
+using TStoredOf = std::remove_cvref_t<V>;
+
+// Whether a member of type V may be written: not const, and not text held as a view, which would
+// point into a String that the write does not keep.
+template <class V>
+inline constexpr bool kWritableMember =
+    !std::is_const_v<V> && !std::is_same_v<TStoredOf<V>, std::string_view> &&
+    !std::is_same_v<TStoredOf<V>, const char*> && !std::is_same_v<TStoredOf<V>, char*>;
+
+template <class M>
+struct TFieldTraits;
+template <class C, class V>
+struct TFieldTraits<V C::*> {
+  using TClassType = C;
+  using TValueType = V;
+};
+
+// The accessors of an instance field M of T, of a class field (static data member) P, of a
+// property's reader G and writer S: each a TMemberReader or a TMemberWriter.
+template <auto M, class T>
+TRawValue ReadField(const void* object) {
+  return TOwnerAccess<T>::Read(object, [](const T& owner) { return Boxed(owner.*M); });
+}
+template <auto M, class T>
+void WriteField(void* object, const TValue& value) {
+  using TStored = TStoredOf<typename TFieldTraits<decltype(M)>::TValueType>;
+  TOwnerAccess<T>::Write(
+      object, [&value](T& owner) { owner.*M = TValueAccess::Unchecked<TStored>(value); });
+}
+template <auto P>
+TRawValue ReadClassField(const void* /*object*/) {
+  return Boxed(*P);
+}
+template <auto P>
+void WriteClassField(void* /*object*/, const TValue& value) {
+  *P = TValueAccess::Unchecked<TStoredOf<std::remove_pointer_t<decltype(P)>>>(value);
+}
+template <auto G, class T>
+TRawValue ReadProperty(const void* object) {
+  if constexpr (std::is_member_object_pointer_v<decltype(G)>) {
+    return ReadField<G, T>(object);
+  } else if constexpr (TMemberTraits<decltype(G)>::kConst) {
+    return TOwnerAccess<T>::Read(object, [](const T& owner) { return Boxed((owner.*G)()); });
+  } else {
+    // a reader that is not const: the facility reads through it only instances that are not
+    // const (TPropertyRecord::ConstRead), and a record's own copy
+    return TOwnerAccess<T>::Read(
+        object, [](const T& owner) { return Boxed((const_cast<T&>(owner).*G)()); });
+  }
+}
+template <auto S, class T, class TStored>
+void WriteProperty(void* object, const TValue& value) {
+  if constexpr (std::is_member_object_pointer_v<decltype(S)>) {
+    WriteField<S, T>(object, value);
+  } else {
+    TOwnerAccess<T>::Write(
+        object, [&value](T& owner) { (owner.*S)(TValueAccess::Unchecked<TStored>(value)); });
+  }
+}
+
+// A field: a data member (an instance field), or a static data member (a class field).
+template <auto M>
+struct TFieldMaker {
+  static constexpr TMemberCategory kCategory = TMemberCategory::kField;
+  std::string_view Name;
+  TMemberVisibility Visibility;
+
+  template <class T>
+  constexpr TFieldRecord Make(std::span<const TMetaRecord> meta) const {
+    if constexpr (std::is_member_object_pointer_v<decltype(M)>) {
+      using TTraits = TFieldTraits<decltype(M)>;
+      using V = typename TTraits::TValueType;
+      CheckOwner<typename TTraits::TClassType, T>();
+      const void* writer = nullptr;
+      if constexpr (kWritableMember<V>) {
+        writer = &kEntrySlot<static_cast<TMemberWriter>(&WriteField<M, T>)>;
+      }
+      return TFieldRecord{Name,
+                          TypInfo::TypeInfo<TStoredOf<V>>(),
+                          Visibility,
+                          false,
+                          &kEntrySlot<static_cast<TMemberReader>(&ReadField<M, T>)>,
+                          writer,
+                          meta};
+    } else {
+      static_assert(
+          std::is_pointer_v<decltype(M)> && !std::is_function_v<std::remove_pointer_t<decltype(M)>>,
+          "Field<...> takes a data member or a static data member");
+      static_assert(kIsClass<T>, "a record's fields are its data members");
+      using V = std::remove_pointer_t<decltype(M)>;
+      const void* writer = nullptr;
+      if constexpr (kWritableMember<V>) {
+        writer = &kEntrySlot<static_cast<TMemberWriter>(&WriteClassField<M>)>;
+      }
+      return TFieldRecord{Name,
+                          TypInfo::TypeInfo<TStoredOf<V>>(),
+                          Visibility,
+                          true,
+                          &kEntrySlot<static_cast<TMemberReader>(&ReadClassField<M>)>,
+                          writer,
+                          meta};
+    }
+  }
+};
+
+// The type that a property's reader G gives (a field, or a member function of no parameters),
+// and the class it is a member of; void for no reader.
+template <auto G>
+struct TReaderTraits {
+  using TStored = void;
+  static constexpr bool kConst = true;
+};
+template <auto G>
+requires std::is_member_object_pointer_v<decltype(G)>
+struct TReaderTraits<G> {
+  using TClassType = typename TFieldTraits<decltype(G)>::TClassType;
+  using TStored = TStoredOf<typename TFieldTraits<decltype(G)>::TValueType>;
+  static constexpr bool kConst = true;
+};
+template <auto G>
+requires std::is_member_function_pointer_v<decltype(G)>
+struct TReaderTraits<G> {
+  using TTraits = TMemberTraits<decltype(G)>;
+  static_assert(std::is_same_v<typename TTraits::TArgs, void()>,
+                "a property's reader takes no parameters");
+  static_assert(!std::is_void_v<typename TTraits::TResult>, "a property's reader gives a value");
+  using TClassType = typename TTraits::TClassType;
+  using TStored = TStoredOf<typename TTraits::TResult>;
+  static constexpr bool kConst = TTraits::kConst;
+};
+// The type that a property's writer S takes (a field, or a member function of one parameter),
+// and whether it can be written through; void for no writer.
+template <auto S>
+struct TWriterTraits {
+  using TStored = void;
+  static constexpr bool kWritable = false;
+};
+template <auto S>
+requires std::is_member_object_pointer_v<decltype(S)>
+struct TWriterTraits<S> {
+  using TClassType = typename TFieldTraits<decltype(S)>::TClassType;
+  using TStored = TStoredOf<typename TFieldTraits<decltype(S)>::TValueType>;
+  static constexpr bool kWritable = kWritableMember<typename TFieldTraits<decltype(S)>::TValueType>;
+};
+template <class F>
+struct TSetterParam;
+template <class A>
+struct TSetterParam<void(A)> {
+  using TType = A;
+};
+template <auto S>
+requires std::is_member_function_pointer_v<decltype(S)>
+struct TWriterTraits<S> {
+  using TTraits = TMemberTraits<decltype(S)>;
+  static_assert(std::is_void_v<typename TTraits::TResult>, "a property's writer returns nothing");
+  using TClassType = typename TTraits::TClassType;
+  using TParamType = typename TSetterParam<typename TTraits::TArgs>::TType;
+  using TStored = TStoredOf<TParamType>;
+  static_assert(!TParam<TParamType>::kVar,
+                "a property's writer takes its value by value or const&");
+  static_assert(!std::is_same_v<TStored, std::string_view> && !std::is_same_v<TStored, const char*>,
+                "a property's writer takes text as std::string or const std::string&: a view "
+                "would point into a String that the write does not keep");
+  static constexpr bool kWritable = true;
+};
+
+// A property: a reader G and a writer S, each a member function or a field (nullptr for none).
+template <auto G, auto S>
+struct TPropertyMaker {
+  static constexpr TMemberCategory kCategory = TMemberCategory::kProperty;
+  std::string_view Name;
+  TMemberVisibility Visibility;
+
+  template <class T>
+  constexpr TPropertyRecord Make(std::span<const TMetaRecord> meta) const {
+    using TReader = TReaderTraits<G>;
+    using TWriter = TWriterTraits<S>;
+    static_assert(
+        !std::is_void_v<typename TReader::TStored> || !std::is_void_v<typename TWriter::TStored>,
+        "a property has a reader, a writer or both");
+    static_assert(std::is_void_v<typename TReader::TStored> ||
+                      std::is_void_v<typename TWriter::TStored> ||
+                      std::is_same_v<typename TReader::TStored, typename TWriter::TStored>,
+                  "a property's reader and writer take the same type");
+    static_assert(std::is_void_v<typename TWriter::TStored> || TWriter::kWritable,
+                  "a property's writer is a field that cannot be written (const, or text held "
+                  "as a view)");
+    using TStored = std::conditional_t<std::is_void_v<typename TReader::TStored>,
+                                       typename TWriter::TStored, typename TReader::TStored>;
+    const void* reader = nullptr;
+    const void* writer = nullptr;
+    if constexpr (!std::is_void_v<typename TReader::TStored>) {
+      CheckOwner<typename TReader::TClassType, T>();
+      reader = &kEntrySlot<static_cast<TMemberReader>(&ReadProperty<G, T>)>;
+    }
+    if constexpr (!std::is_void_v<typename TWriter::TStored>) {
+      CheckOwner<typename TWriter::TClassType, T>();
+      writer = &kEntrySlot<static_cast<TMemberWriter>(&WriteProperty<S, T, TStored>)>;
+    }
+    return TPropertyRecord{
+        Name, TypInfo::TypeInfo<TStored>(), Visibility, TReader::kConst, reader, writer, meta};
+  }
+};
+
+// Metadata of the class (or record) itself.
+struct TOwnerMetaMaker {
+  static constexpr TMemberCategory kCategory = TMemberCategory::kOwnerMeta;
+};
+
+// --- all of a class's records ---
+
+template <class TMember>
+inline constexpr bool kIsMember = false;
+template <class TMaker, std::size_t N>
+inline constexpr bool kIsMember<TMember<TMaker, N>> = true;
+
+// A class's (or record's) own records, as one constant: its methods, fields and properties in
+// recorded order, and every metadata entry, the owner's first. The metadata is a plain array,
+// which the records point into while the constant is built (see BuildMembers).
+template <std::size_t NMethods, std::size_t NFields, std::size_t NProperties, std::size_t NMeta>
+struct TMembers {
+  std::array<TMethodRecord, NMethods> Methods{};
+  std::array<TFieldRecord, NFields> Fields{};
+  std::array<TPropertyRecord, NProperties> Properties{};
+  TMetaRecord Meta[NMeta == 0 ? 1 : NMeta]{};
+  std::size_t OwnerMetaCount = 0;
+
+  constexpr std::span<const TMetaRecord> OwnerMeta() const noexcept {
+    return {Meta, OwnerMetaCount};
+  }
+};
+
+template <class TList>
+struct TMembersFor;
+template <class... S>
+struct TMembersFor<std::tuple<S...>> {
+  static_assert((kIsMember<S> && ...),
+                "a definition lists its members: Method<&TFoo::Bar>(\"Bar\"), "
+                "Field<&TFoo::Count>(\"Count\"), Property<...>(\"Size\"), Constructor<...>(...), "
+                "Meta(\"Key\", value)");
+  template <TMemberCategory C>
+  static constexpr std::size_t kCount = (std::size_t{0} + ... + (S::kCategory == C ? 1 : 0));
+  using TType =
+      TMembers<kCount<TMemberCategory::kMethod>, kCount<TMemberCategory::kField>,
+               kCount<TMemberCategory::kProperty>, (std::size_t{0} + ... + S::kMetaCount)>;
+};
+
+// Stops the compilation at a mistake that the records' lists show: a name that is no
+// identifier; two methods whose names match as lookups match them, with the same parameter
+// types; two fields, or two properties, whose names match.
+template <class TMembersType>
+constexpr void CheckMembers(const TMembersType& members) {
+  const auto& methods = members.Methods;
+  for (std::size_t i = 0; i < methods.size(); ++i) {
+    if (!IsIdentifier(methods[i].Name)) AMemberNameIsNotAnIdentifier();
+    for (std::size_t j = i + 1; j < methods.size(); ++j) {
+      if (!SameLookupName(methods[i].Name, methods[j].Name) ||
+          methods[i].ParamCount != methods[j].ParamCount)
+        continue;
+      bool same = true;
+      for (std::size_t p = 0; p < methods[i].ParamCount; ++p) {
+        same = same && methods[i].ParamTypes[p] == methods[j].ParamTypes[p];
+      }
+      if (same) TwoMethodsOfTheClassShareANameAndParameterTypes();
+    }
+  }
+  // whether two of `list` share a name
+  const auto twins = [](const auto& list) {
+    bool found = false;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (!IsIdentifier(list[i].Name)) AMemberNameIsNotAnIdentifier();
+      for (std::size_t j = i + 1; j < list.size(); ++j) {
+        found = found || SameLookupName(list[i].Name, list[j].Name);
+      }
+    }
+    return found;
+  };
+  if (twins(members.Fields)) TwoFieldsOfTheClassShareAName();
+  if (twins(members.Properties)) TwoPropertiesOfTheClassShareAName();
+}
+
+// Stops the compilation at a metadata key given twice to one member (or to the owner).
+template <std::size_t N>
+constexpr void CheckMetadata(const std::array<TMetaRecord, N>& meta) {
+  for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t j = i + 1; j < N; ++j) {
+      if (meta[i].Key == meta[j].Key) TwoMetadataEntriesOfOneMemberShareAKey();
+    }
+  }
+}
+
+// The records of T's members as `list` gives them. `self` is the constant being defined, whose
+// metadata array the records point into.
+template <class T, class TList, class TMembersType>
+consteval TMembersType BuildMembers(const TList& list, const TMembersType& self) {
+  TMembersType members{};
+  const TMetaRecord* const meta = self.Meta;
+  std::size_t nextMeta = 0;
+  const auto placeMeta = [&](const auto& member) {
+    CheckMetadata(member.Metadata);
+    const std::span<const TMetaRecord> placed(meta + nextMeta, member.Metadata.size());
+    for (const TMetaRecord& entry : member.Metadata) members.Meta[nextMeta++] = entry;
+    return placed;
+  };
+  // the owner's metadata first, in one run
+  const auto placeOwnerMeta = [&]<class TMember>(const TMember& member) {
+    if constexpr (TMember::kCategory == TMemberCategory::kOwnerMeta) placeMeta(member);
+  };
+  std::apply([&](const auto&... member) { (..., placeOwnerMeta(member)); }, list);
+  members.OwnerMetaCount = nextMeta;
+  for (std::size_t i = 0; i < nextMeta; ++i) {
+    for (std::size_t j = i + 1; j < nextMeta; ++j) {
+      if (members.Meta[i].Key == members.Meta[j].Key) TwoMetadataEntriesOfOneMemberShareAKey();
+    }
+  }
+  std::size_t method = 0;
+  std::size_t field = 0;
+  std::size_t property = 0;
+  const auto place = [&]<class TMember>(const TMember& member) {
+    if constexpr (TMember::kCategory == TMemberCategory::kMethod) {
+      members.Methods[method++] = member.Maker.template Make<T>(placeMeta(member));
+    } else if constexpr (TMember::kCategory == TMemberCategory::kField) {
+      members.Fields[field++] = member.Maker.template Make<T>(placeMeta(member));
+    } else if constexpr (TMember::kCategory == TMemberCategory::kProperty) {
+      members.Properties[property++] = member.Maker.template Make<T>(placeMeta(member));
+    }
+  };
+  std::apply([&](const auto&... member) { (..., place(member)); }, list);
+  CheckMembers(members);
+  return members;
+}
+
+// The records of class T's own members, as its RTL_DEFINE_CLASS lists them (T::RtlMembers, which
+// RTL_CLASS declares and RTL_DEFINE_CLASS defines), in a constant of static storage.
+template <class T>
+inline constexpr typename TMembersFor<decltype(T::RtlMembers())>::TType kMembersOf =
+    BuildMembers<T>(T::RtlMembers(), kMembersOf<T>);
+
+}  // namespace System::Rtti::detail
