@@ -47,8 +47,44 @@ RTL_DEFINE_CLASS(
     Method<&TKinds::Mix>("Mix", "A, B, C, D"), Method<&TKinds::Swap>("Swap", "A, B"),
     Method<&TKinds::Append>("Append", "Text, Tail, Length"), Method<&TKinds::Keep>("Keep", "Text"));
 
+using System::Rtti::Constructor;
+using System::Rtti::Field;
+using System::Rtti::Meta;
+using System::Rtti::Overload;
+using System::Rtti::Property;
+
+RTL_DEFINE_CLASS(TShape, System::TObject, "TestUnit", Meta("Category", "Geometry"),
+                 Meta("Corners", 4),
+                 Constructor<Integer, Integer>("Create", "Width, Height").Meta("Preferred", true),
+                 Constructor<const std::string&>("Create", "Name"),
+                 Method<&TShape::Area>("Area").Meta("Unit", "cm2").Meta("Color", TColor::Blue),
+                 Method<&TShape::Kind>("Kind"), Method<&TShape::GetWidth>("GetWidth"),
+                 Method<Overload<Integer(Integer)>(&TShape::Scale)>("Scale", "By"),
+                 Method<Overload<Integer(Integer, Integer)>(&TShape::Scale)>("Scale", "By, Plus"),
+                 Method<Overload<Double(Double)>(&TShape::Scale)>("Scale", "By"),
+                 Method<&TShape::Moved>("Moved", "Point, By"),
+                 Method<&TShape::Labelled>("Labelled", "Label, Size"),
+                 Method<&TShape::Grow>("Grow", "Point"), Method<&TShape::Sides>("Sides", "Corners"),
+                 Method<&TShape::Reset>("Reset"), Field<&TShape::Made>("Made"),
+                 Field<&TShape::Version>("Version"),
+                 Field<&TShape::Name>("Name").Meta("Searchable", true),
+                 Field<&TShape::Origin>("Origin"), Field<&TShape::Label>("Label"),
+                 Property<&TShape::GetWidth, &TShape::SetWidth>("Width").Meta("Min", 0),
+                 Property<&TShape::GetHeight>("Height"), Property<&TShape::Area>("AreaOf"),
+                 Property<&TShape::Name, &TShape::SetName>("Title"),
+                 Property<nullptr, &TShape::SetWidth>("Wide"));
+RTL_DEFINE_CLASS(TSquare, TShape, "TestUnit",
+                 Constructor<Integer, Integer>("Create", "Width, Height"),
+                 Method<&TSquare::Area>("Area"), Method<&TSquare::Scale>("Scale", "By"),
+                 Field<&TSquare::squared>("Squared"));
+RTL_DEFINE_CLASS(TCircle, TShape, "TestUnit", Constructor<Integer>("Create", "Radius"),
+                 Method<&TCircle::Kind>("Kind"));
+RTL_DEFINE_CLASS(Inner::TNested, System::TObject, "TestUnit",
+                 Method<&Inner::TNested::Depth>("Depth"));
+
 constinit const System::TModuleInfo Module{
     "TestUnit", nullptr, nullptr,
-    System::Rtti::TypesOf<TAnimal, TDog, TPuppy, TStone, TKinds, TColor, TSize>};
+    System::Rtti::TypesOf<TAnimal, TDog, TPuppy, TStone, TKinds, TColor, TSize, TShape, TSquare,
+                          TCircle, Inner::TNested, TPoint, TLabel>};
 
 }  // namespace TestUnit

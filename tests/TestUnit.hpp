@@ -8,12 +8,20 @@
 //   TKinds             a method of each kind of value: integers of every width, floating point,
 //                      characters, Booleans, strings, enumerations, var parameters; each result
 //                      depends on the order of its arguments
+//   TShape             every kind of member: constructors with arguments and no default one,
+//                      fields (of records too, a class field, a const one), properties, virtual
+//                      and const methods, overloads, class methods, metadata
+//   ├ TSquare          its own constructor of the same parameters, an override, an overload
+//   └ TCircle          a constructor of other parameters only
+//   TPoint, TLabel     records: one held inside a TValue, one in a block of its own
+//   Inner::TNested     a class whose definition names it with its namespace
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "invokebench/System.Rtti.Define.hpp"
 #include "invokebench/System.TypInfo.hpp"
 #include "invokebench/System.hpp"
 
@@ -127,6 +135,92 @@ class TKinds : public System::TObject {
   void Keep(const std::string& text) { kept = text; }
   std::string kept;
 };
+
+// Records: plain bytes that a TValue holds inside itself, and one with text, in a block.
+struct TPoint {
+  Integer X = 0;
+  Integer Y = 0;
+};
+RTL_RECORD(TPoint, "TestUnit", System::Rtti::Field<&TPoint::X>("X"),
+           System::Rtti::Field<&TPoint::Y>("Y"));
+struct TLabel {
+  std::string Text;
+  Integer Size = 0;
+};
+RTL_RECORD(TLabel, "TestUnit", System::Rtti::Meta("Kind", "Caption"),
+           System::Rtti::Field<&TLabel::Text>("Text").Meta("MaxLength", 40),
+           System::Rtti::Field<&TLabel::Size>("Size"));
+
+// Every kind of member. Built with arguments only: it has no default constructor.
+class TShape : public System::TObject {
+  RTL_CLASS(TShape);
+
+ public:
+  TShape(Integer width, Integer height) : width_(width), height_(height) { ++Made; }
+  explicit TShape(const std::string& name) : Name(name) { ++Made; }
+  TShape(const TShape&) = delete;
+  TShape& operator=(const TShape&) = delete;
+  virtual ~TShape() = default;
+
+  virtual Integer Area() const { return width_ * height_; }
+  virtual std::string Kind() const { return "shape"; }
+  Integer GetWidth() const { return width_; }
+  void SetWidth(Integer width) { width_ = width; }
+  Integer GetHeight() { return height_; }  // not const: a const instance may not be read
+  void SetName(const std::string& name) { Name = name; }
+  // overloads, each telling which ran
+  Integer Scale(Integer by) { return 100 + by; }
+  Integer Scale(Integer by, Integer plus) { return 200 + by * 10 + plus; }
+  Double Scale(Double by) { return 300 + by; }
+  // records by value, in and out
+  TPoint Moved(TPoint point, Integer by) const { return {point.X + by, point.Y - by}; }
+  TLabel Labelled(const TLabel& label, Integer size) const {
+    return {label.Text + "!", label.Size + size};
+  }
+  void Grow(TPoint& point) { point = {point.X * 2, point.Y * 2}; }
+  // class methods: no instance reaches them
+  static Integer Sides(Integer corners) { return corners; }
+  static void Reset() { Made = 0; }
+
+  inline static Integer Made = 0;  // a class field
+  const Integer Version = 1;       // a const field
+  std::string Name;
+  TPoint Origin;
+  TLabel Label;
+
+ private:
+  Integer width_ = 0;
+  Integer height_ = 0;
+};
+
+class TSquare : public TShape {
+  RTL_CLASS(TSquare);
+
+ public:
+  TSquare(Integer width, Integer height) : TShape(width, width + height - height) {
+    squared = true;
+  }
+  Integer Area() const override { return 1000 + TShape::Area(); }
+  Integer Scale(Integer by) { return 400 + by; }  // hides TShape's, and is found first
+  Boolean squared = false;
+};
+
+class TCircle : public TShape {
+  RTL_CLASS(TCircle);
+
+ public:
+  explicit TCircle(Integer radius) : TShape(radius, radius) {}
+  std::string Kind() const override { return "circle"; }
+};
+
+namespace Inner {
+class TNested : public System::TObject {
+  RTL_CLASS(TNested);
+
+ public:
+  Integer Depth() const { return 2; }
+};
+}  // namespace Inner
 
 extern const System::TModuleInfo Module;
 

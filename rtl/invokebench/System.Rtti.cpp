@@ -349,8 +349,15 @@ detail::TRawValue TRttiMethod::InvokeGeneral(TInvokeTarget self, TInvokeArgs arg
     detail::CheckReceiver(self.Self().Class, site_);
     return OwnConstructorOf(self.Self().Class).InvokeGeneral(self, args);
   }
-  const detail::TInvoker invoker = self.IsInstance() ? site_.InstanceInvoker : site_.ClassInvoker;
-  TValue result = detail::BoxResult(site_, invoker(self.Self(), args.Data(), site_));
+  TValue result;
+  if (!self.IsInstance()) {
+    result = detail::BoxResult(site_, site_.ClassInvoker(self.Self(), args.Data(), site_));
+  } else if (site_.WordCount == site_.ParamCount) {
+    // a method of a word result holds its word invoker in place of the general one
+    result = detail::BoxWord(site_, site_.WordInvoker(self.Self(), args.Data(), site_));
+  } else {
+    result = detail::BoxResult(site_, site_.InstanceInvoker(self.Self(), args.Data(), site_));
+  }
   return detail::TValueAccess::Take(result);
 }
 

@@ -41,9 +41,11 @@ struct TParam {
                 "a var parameter of text is a std::string&");
 };
 
-template <class... A>
-inline constexpr std::array<PTypeInfo, sizeof...(A)> kParamTypes{
-    TypInfo::TypeInfo<typename TParam<A>::TStored>()...};
+// The parameter types of a signature, one constant for each list of the types that its parameters
+// take (however they are passed), so that two records of one list hold the same array.
+template <class... TStored>
+inline constexpr std::array<PTypeInfo, sizeof...(TStored)> kParamTypes{
+    TypInfo::TypeInfo<TStored>()...};
 template <class... A>
 inline constexpr std::array<TParamFlags, sizeof...(A)> kParamFlags{TParam<A>::kFlags...};
 
@@ -464,7 +466,7 @@ struct TRecordMaker<R, Receiver, void(A...)> {
                          facts.IsVirtual,
                          facts.Visibility,
                          static_cast<std::uint8_t>(sizeof...(A)),
-                         kParamTypes<A...>.data(),
+                         kParamTypes<typename TParam<A>::TStored...>.data(),
                          facts.ParamNames,
                          ResultTypeOf<R>(),
                          &kEntrySlot<Entry>,

@@ -76,12 +76,24 @@ constexpr bool SameLookupName(std::string_view a, std::string_view b) noexcept {
 
 enum class TMemberCategory : std::uint8_t { kMethod, kField, kProperty, kOwnerMeta };
 
+template <class TMaker>
+struct TParamsOf {
+  using TType = void;
+};
+template <class TMaker>
+requires requires { typename TMaker::TParams; }
+struct TParamsOf<TMaker> {
+  using TType = typename TMaker::TParams;
+};
+
 // A member of a definition's list: its maker, which makes its record for the class being
 // defined, and its metadata.
 template <class TMaker, std::size_t N = 0>
 struct TMember {
   static constexpr TMemberCategory kCategory = TMaker::kCategory;
   static constexpr std::size_t kMetaCount = N;
+  // a method's parameter types (TParamList); void for any other member
+  using TParams = typename TParamsOf<TMaker>::TType;
 
   TMaker Maker;
   std::array<TMetaRecord, N> Metadata{};
@@ -99,6 +111,35 @@ struct TMember {
 template <class T>
 inline constexpr bool kIsClass = std::is_base_of_v<TObject, T>;
 
+// The types that a signature's parameters take, as one type: two methods of one name whose lists
+// are the same type cannot both be found.
+template <class... TStored>
+struct TParamList {};
+template <class TArgs>
+struct TParamListOf;
+template <class... A>
+struct TParamListOf<void(A...)> {
+  using TType = TParamList<typename TParam<A>::TStored...>;
+};
+template <auto M>
+constexpr auto ParamListOfMethod() noexcept {
+  if constexpr (std::is_member_function_pointer_v<decltype(M)>) {
+    return typename TParamListOf<typename TMemberTraits<decltype(M)>::TArgs>::TType{};
+  } else if constexpr (requires { typename TStaticTraits<decltype(M)>::TArgs; }) {
+    return typename TParamListOf<typename TStaticTraits<decltype(M)>::TArgs>::TType{};
+  } else {
+    return;
+  }
+}
+template <auto F>
+constexpr auto ParamListOfFunction() noexcept {
+  if constexpr (requires { typename TFunctionTraits<decltype(F)>::TArgs; }) {
+    return typename TParamListOf<typename TFunctionTraits<decltype(F)>::TArgs>::TType{};
+  } else {
+    return;
+  }
+}
+
 // Stops the compilation unless C, whose member a definition lists, is the class (or record) being
 // defined, T, or one of its bases: another class's member would run on an instance of T.
 template <class C, class T>
@@ -112,6 +153,7 @@ constexpr void CheckOwner() {
 template <auto M>
 struct TMethodMaker {
   static constexpr TMemberCategory kCategory = TMemberCategory::kMethod;
+  using TParams = decltype(ParamListOfMethod<M>());
   std::string_view Name;
   std::string_view ParamNames;
   TMemberVisibility Visibility;
@@ -143,6 +185,7 @@ struct TMethodMaker {
 template <auto F>
 struct TFunctionMaker {
   static constexpr TMemberCategory kCategory = TMemberCategory::kMethod;
+  using TParams = decltype(ParamListOfFunction<F>());
   std::string_view Name;
   std::string_view ParamNames;
   TMemberVisibility Visibility;
@@ -165,6 +208,7 @@ struct TFunctionMaker {
 template <auto F>
 struct TFactoryMaker {
   static constexpr TMemberCategory kCategory = TMemberCategory::kMethod;
+  using TParams = decltype(ParamListOfFunction<F>());
   std::string_view Name;
   std::string_view ParamNames;
   TMemberVisibility Visibility;
@@ -186,6 +230,7 @@ struct TFactoryMaker {
 template <class... A>
 struct TConstructorMaker {
   static constexpr TMemberCategory kCategory = TMemberCategory::kMethod;
+  using TParams = TParamList<typename TParam<A>::TStored...>;
   std::string_view Name;
   std::string_view ParamNames;
   TMemberVisibility Visibility;
@@ -495,23 +540,11 @@ struct TMembersFor<std::tuple<S...>> {
 };
 
 // Stops the compilation at a mistake that the records' lists show: a name that is no
-// identifier; two methods whose names match as lookups match them, with the same parameter
-// types; two fields, or two properties, whose names match.
+// identifier; two fields, or two properties, whose names match.
 template <class TMembersType>
 constexpr void CheckMembers(const TMembersType& members) {
-  const auto& methods = members.Methods;
-  for (std::size_t i = 0; i < methods.size(); ++i) {
-    if (!IsIdentifier(methods[i].Name)) AMemberNameIsNotAnIdentifier();
-    for (std::size_t j = i + 1; j < methods.size(); ++j) {
-      if (!SameLookupName(methods[i].Name, methods[j].Name) ||
-          methods[i].ParamCount != methods[j].ParamCount)
-        continue;
-      bool same = true;
-      for (std::size_t p = 0; p < methods[i].ParamCount; ++p) {
-        same = same && methods[i].ParamTypes[p] == methods[j].ParamTypes[p];
-      }
-      if (same) TwoMethodsOfTheClassShareANameAndParameterTypes();
-    }
+  for (const TMethodRecord& method : members.Methods) {
+    if (!IsIdentifier(method.Name)) AMemberNameIsNotAnIdentifier();
   }
   // whether two of `list` share a name
   const auto twins = [](const auto& list) {
@@ -534,6 +567,36 @@ constexpr void CheckMetadata(const std::array<TMetaRecord, N>& meta) {
   for (std::size_t i = 0; i < N; ++i) {
     for (std::size_t j = i + 1; j < N; ++j) {
       if (meta[i].Key == meta[j].Key) TwoMetadataEntriesOfOneMemberShareAKey();
+    }
+  }
+}
+
+// Stops the compilation at two methods of `list` whose names match as lookups match them and whose
+// parameters take the same types (the one recorded second could never be found).
+template <class TRow, class... X>
+inline constexpr std::array<bool, sizeof...(X)> kSameParams{
+    (TRow::kCategory == TMemberCategory::kMethod && X::kCategory == TMemberCategory::kMethod &&
+     std::is_same_v<typename TRow::TParams, typename X::TParams>)...};
+template <class... S>
+constexpr void CheckOverloads(const std::tuple<S...>& list) {
+  constexpr std::size_t kCount = sizeof...(S);
+  // kSame[i][j]: the members i and j are methods of the same parameter types
+  constexpr std::array<std::array<bool, kCount>, kCount> kSame{kSameParams<S, S...>...};
+  const std::array<std::string_view, kCount> names = std::apply(
+      [](const auto&... member) {
+        return std::array<std::string_view, kCount>{[]<class TMember>(const TMember& m) {
+          if constexpr (TMember::kCategory == TMemberCategory::kMethod) {
+            return m.Maker.Name;
+          } else {
+            return std::string_view();
+          }
+        }(member)...};
+      },
+      list);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    for (std::size_t j = i + 1; j < kCount; ++j) {
+      if (kSame[i][j] && SameLookupName(names[i], names[j]))
+        TwoMethodsOfTheClassShareANameAndParameterTypes();
     }
   }
 }
@@ -576,6 +639,7 @@ consteval TMembersType BuildMembers(const TList& list, const TMembersType& self)
   };
   std::apply([&](const auto&... member) { (..., place(member)); }, list);
   CheckMembers(members);
+  CheckOverloads(list);
   return members;
 }
 
