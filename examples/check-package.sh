@@ -45,6 +45,11 @@ for header in "$scratch"/prefix/include/invokebench/*.hpp; do
   echo "#include <${header#"$scratch"/prefix/include/}>" |
     "$cxx" -std=c++20 -fsyntax-only -I"$scratch/prefix/include" -x c++ -
 done
+# a class with virtual functions and no virtual destructor, put on record as a user does: the
+# library destroys its instances as exactly what they are, so -Wall (-Wdelete-non-virtual-dtor)
+# finds nothing to say
+"$cxx" -std=c++20 -Wall -Wextra -Werror -c -I"$scratch/prefix/include" examples/Shapes.cpp \
+  -o "$scratch/Shapes.o"
 # the headers sit under the package's name: a bare module name resolves through neither the
 # CMake target nor pkg-config, so it cannot collide with a header of the same name elsewhere
 pc_cflags=$(PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" pkg-config --cflags invokebench)

@@ -1,5 +1,6 @@
 // shapes: finds the classes of the module Shapes by name, builds instances through their
-// recorded constructor, calls their methods through Invoke, and shows what the errors carry.
+// recorded constructors, reads and writes a property and a field, calls methods through Invoke,
+// and shows what the errors carry.
 
 #include <iostream>
 #include <string>
@@ -14,33 +15,43 @@ using System::Integer;
 using System::Rtti::EInvalidCast;
 using System::Rtti::EInvocationError;
 using System::Rtti::ENotFound;
+using System::Rtti::EPropertyError;
 using System::Rtti::TRttiContext;
 using System::Rtti::TValue;
 
 void Run() {
   const TRttiContext context = TRttiContext::Create();
+  const auto* rectangle = context.FindType("Shapes.TRectangle")->AsInstance();
   const auto* square = context.FindType("Shapes.TSquare")->AsInstance();
 
-  // Create(Width, Height) is TRectangle's; called through TSquare, it builds a TSquare
-  const auto& create = *square->GetMethod("Create");
-  const TValue made =
-      create.Invoke(square->MetaclassType(), {TValue::From<Integer>(3), TValue::From<Integer>(3)});
-  System::TObject* shape = made.AsObject();
-  std::cout << "built a " << shape->ClassName() << " with parameters";
+  // each class's constructor, chosen by its arguments
+  const auto& create = *rectangle->GetMethod("Create", {TValue::From(3), TValue::From(4)});
+  System::TObject* wide =
+      create.Invoke(rectangle->MetaclassType(), {TValue::From(3), TValue::From(4)}).AsObject();
+  std::cout << "built a " << wide->ClassName() << " with parameters";
   for (const auto& parameter : create.GetParameters()) std::cout << ' ' << parameter.Name();
   std::cout << '\n';
+  const TValue made = square->GetMethod("Create", {TValue::From(3)})
+                          ->Invoke(square->MetaclassType(), {TValue::From(3)});
+  System::TObject* shape = made.AsObject();
+  std::cout << "built a " << shape->ClassName() << '\n';
 
-  std::cout << "Area = " << square->GetMethod("Area")->Invoke(shape, {}).AsInteger() << '\n';
+  // a property, a field, and methods (Area is virtual)
+  rectangle->GetProperty("Width")->SetValue(wide, TValue::From(5));
+  std::cout << "Width = " << rectangle->GetProperty("Width")->GetValue(wide).AsInteger()
+            << ", Height = " << rectangle->GetField("Height")->GetValue(wide).AsInteger() << ' '
+            << rectangle->GetField("Height")->GetMetadata("Unit").AsString() << '\n';
+  std::cout << "Area = " << rectangle->GetMethod("Area")->Invoke(wide, {}).AsInteger() << '\n';
+  std::cout << "Size = " << rectangle->GetMethod("Size")->Invoke(wide, {}).ToString() << '\n';
   std::cout << "Scale(2) = "
-            << square->GetMethod("Scale")->Invoke(shape, {TValue::From<Integer>(2)}).AsInteger()
-            << '\n';
+            << square->GetMethod("Scale")->Invoke(shape, {TValue::From(2)}).AsInteger() << '\n';
   std::cout << "Side = " << square->GetMethod("Side")->Invoke(shape, {}).AsInteger() << '\n';
   std::cout << "SameArea(itself) = " << std::boolalpha
             << square->GetMethod("SameArea")->Invoke(shape, {made}).AsBoolean() << '\n';
 
   // what the errors carry
   try {
-    square->GetMethod("Resize")->Invoke(shape, {TValue::From<Integer>(1)});
+    square->GetMethod("Scale")->Invoke(shape, {});
   } catch (const EInvocationError& e) {
     std::cout << e.Message() << ": " << e.MethodName() << " takes " << e.ExpectedCount()
               << ", given " << e.GivenCount() << '\n';
@@ -56,6 +67,13 @@ void Run() {
   } catch (const ENotFound& e) {
     std::cout << e.Message() << '\n';
   }
+  try {
+    square->GetMethod("Scale")->Invoke(static_cast<const System::TObject*>(shape),
+                                       {TValue::From(2)});
+  } catch (const EInvocationError& e) {
+    std::cout << e.Message() << '\n';
+  }
+  wide->Free();
   shape->Free();
 }
 

@@ -232,7 +232,7 @@ TEST_F(MembersTest, ConstructorsBuildExactlyTheClassAsked) {
               TValue args[] = {TValue::From(2), TValue::From(3)};
               create->Invoke(System::ClassRef<TCircle>, args);
             }),
-            "TCircle has no constructor \"Create\" of these parameters of its own");
+            "TestUnit.TCircle has no constructor \"Create\" of these parameters of its own");
   EXPECT_EQ(TShape::Made, made);
   EXPECT_THROW(
       create->Invoke(System::ClassRef<TestUnit::TStone>, {TValue::From(2), TValue::From(3)}),
@@ -254,7 +254,7 @@ TEST_F(MembersTest, CreateWithoutArgumentsIsTObjectsWhereTheClassAllowsIt) {
   ASSERT_NE(create, nullptr);
   EXPECT_EQ(create->Parent()->Name(), "TObject");
   EXPECT_EQ(MessageOf<EInvocationError>([&] { create->Invoke(System::ClassRef<TShape>, {}); }),
-            "TShape cannot be built without arguments");
+            "TestUnit.TShape cannot be built without arguments");
   // a class that can be built without arguments is
   System::TObject* stone = create->Invoke(System::ClassRef<TestUnit::TStone>, {}).AsObject();
   EXPECT_EQ(stone->ClassType(), System::ClassRef<TestUnit::TStone>);
@@ -315,6 +315,22 @@ TEST_F(MembersTest, VirtualMethodsRunTheInstancesOverride) {
   EXPECT_EQ(kind->Invoke(Make<TCircle>(1), {}).AsString(), "circle");
 }
 
+// An instance of a class with virtual functions holds its TObject after its table of them: the
+// library converts each pointer, in arguments, results and fields alike.
+TEST_F(MembersTest, ObjectsOfClassesWithVirtualFunctionsKeepTheirAddresses) {
+  TShape* small = Make<TShape>(1, 2);
+  TSquare* large = Make<TSquare>(3, 3);
+  ASSERT_NE(static_cast<void*>(small), static_cast<void*>(static_cast<System::TObject*>(small)));
+  const auto* bigger = Shape().GetMethod("Bigger").Get();
+  EXPECT_TRUE(bigger->Invoke(large, {TValue::From(small)}).AsBoolean());
+  EXPECT_FALSE(
+      bigger->Invoke(small, {TValue::From(static_cast<const TShape*>(large))}).AsBoolean());
+  const TValue self = Shape().GetMethod("Self")->Invoke(large, {});
+  EXPECT_EQ(self.AsType<TShape*>(), large);
+  EXPECT_EQ(self.AsType<const TSquare*>(), large);
+  EXPECT_EQ(self.AsObject(), static_cast<System::TObject*>(large));
+}
+
 TEST_F(MembersTest, AConstInstanceTakesConstMethodsOnly) {
   const System::TObject* shape = Make<TShape>(2, 3);
   EXPECT_TRUE(Shape().GetMethod("Area")->IsConst());
@@ -322,7 +338,7 @@ TEST_F(MembersTest, AConstInstanceTakesConstMethodsOnly) {
   EXPECT_EQ(Shape().GetMethod("Area")->Invoke(shape, {}).AsInteger(), 6);
   EXPECT_EQ(MessageOf<EInvocationError>(
                 [&] { Shape().GetMethod("Scale")->Invoke(shape, {TValue::From(1)}); }),
-            "\"Scale\" of TShape changes its instance, which is const");
+            "\"Scale\" of TestUnit.TShape changes its instance, which is const");
   // the receiver's class is checked first
   const System::TObject* stone = Make<TestUnit::TStone>();
   EXPECT_THROW(Shape().GetMethod("Scale")->Invoke(stone, {TValue::From(1)}), EInvalidCast);

@@ -178,6 +178,9 @@ class TShape : public System::TObject {
     return {label.Text + "!", label.Size + size};
   }
   void Grow(TPoint& point) { point = {point.X * 2, point.Y * 2}; }
+  // an object of a class with virtual functions, whose TObject is not at its own address
+  Boolean Bigger(const TShape* other) const { return other != nullptr && Area() > other->Area(); }
+  TShape* Self() { return this; }
   // class methods: no instance reaches them
   static Integer Sides(Integer corners) { return corners; }
   static void Reset() { Made = 0; }

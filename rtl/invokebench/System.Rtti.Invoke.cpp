@@ -1,6 +1,7 @@
 #include "invokebench/System.Rtti.Invoke.hpp"
 
 #include <bit>
+#include <string>
 
 #include "invokebench/System.TypInfo.hpp"
 #include "invokebench/detail/SysConst.hpp"
@@ -25,6 +26,15 @@ bool Fits(TClass cls, TClass ancestor) noexcept {
   throw EInvalidCast(SysConst::Text(SysConst::SInvalidCast), &TypInfo::TClassType,
                      self.Instance != nullptr ? self.Instance->ClassInfo() : nullptr,
                      site.Record->Name);
+}
+
+// "Unit.Name", the qualified name of a class that an error names.
+std::string QualifiedNameOf(TClass cls) {
+  if (cls == nullptr) return "nil";
+  const PTypeInfo type = cls->TypeInfo;
+  if (!type->QualifiedName.empty()) return std::string(type->QualifiedName);
+  std::string name(type->UnitName);
+  return name.append(".").append(type->Name);
 }
 
 }  // namespace
@@ -84,19 +94,18 @@ TValue BoxObjectResult(const TCallSite& site, std::uint64_t bits) noexcept {
 
 [[gnu::noinline]] void RaiseConstInstance(const TCallSite& site) {
   throw EInvocationError(
-      SysConst::Format(SysConst::SConstInstance, {site.Record->Name, site.Owner->TypeInfo->Name}),
+      SysConst::Format(SysConst::SConstInstance, {site.Record->Name, QualifiedNameOf(site.Owner)}),
       site.Record->Name, site.ParamCount, site.ParamCount);
 }
 
 [[gnu::noinline]] void RaiseNoDefaultConstructor(TClass cls) {
-  throw EInvocationError(SysConst::Format(SysConst::SNoDefaultConstructor, {cls->ClassName()}),
+  throw EInvocationError(SysConst::Format(SysConst::SNoDefaultConstructor, {QualifiedNameOf(cls)}),
                          "Create", 0, 0);
 }
 
 [[gnu::noinline]] void RaiseNoOwnConstructor(TClass cls, std::string_view name) {
-  throw EInvocationError(SysConst::Format(SysConst::SNoOwnConstructor,
-                                          {cls != nullptr ? cls->ClassName() : "nil", name}),
-                         name, 0, 0);
+  throw EInvocationError(
+      SysConst::Format(SysConst::SNoOwnConstructor, {QualifiedNameOf(cls), name}), name, 0, 0);
 }
 
 void CheckReceiver(TClass cls, const TCallSite& site) {

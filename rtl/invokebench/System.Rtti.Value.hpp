@@ -509,13 +509,17 @@ struct TBoxing<char*> : TStringBoxing<char*> {};
 template <TypInfo::RecordOnRecord R>
 struct TBoxing<R> : TRecordBoxing<R> {};
 
-template <OnRecord C>
+// An object reference: the address of the instance's TObject, which need not be the instance's
+// own address (a class with virtual functions keeps its table first), so the pointer is converted
+// each way, never reinterpreted. C may be const.
+template <class C>
+requires OnRecord<std::remove_cv_t<C>>
 struct TBoxing<C*> {
   static constexpr bool kManaged = false;
   static constexpr PTypeInfo kType = TypInfo::TypeInfo<C*>();
 
   static std::uint64_t Bits(C* value) noexcept {
-    return reinterpret_cast<std::uintptr_t>(static_cast<TObject*>(value));
+    return reinterpret_cast<std::uintptr_t>(static_cast<const TObject*>(value));
   }
   static C* Raw(std::uint64_t bits) noexcept {
     return static_cast<C*>(reinterpret_cast<TObject*>(static_cast<std::uintptr_t>(bits)));
@@ -528,8 +532,8 @@ struct TBoxing<C*> {
   }
   static C* Unbox(const TValue& value) {
     TObject* object = value.AsObject();
-    if (object != nullptr && value.TypeInfo() != kType && !object->InheritsFrom(ClassRef<C>))
-        [[unlikely]]
+    if (object != nullptr && value.TypeInfo() != kType &&
+        !object->InheritsFrom(ClassRef<std::remove_cv_t<C>>)) [[unlikely]]
       TValueAccess::RaiseUnboxed(value, kType);
     return static_cast<C*>(object);
   }
