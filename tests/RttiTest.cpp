@@ -749,9 +749,11 @@ TEST(RecordsTest, WordInvokersAreSharedBySignatureWhereTheRegistersLeaveRoom) {
   EXPECT_EQ(record("TestUnit.TAnimal", "Legs")->WordInvoker, speak->WordInvoker);
   EXPECT_EQ(record("TestUnit.TDog", "speak")->WordInvoker, speak->WordInvoker);
   // Integer (Integer, Integer): Foo's and another function's
-  constexpr System::TypInfo::TMethodRecord subtract =
-      System::Rtti::MethodFunction<&Subtract>("Subtract", "A, B")
-          .Maker.Make<CoolUnit::TCoolClass>({});
+  constexpr System::TypInfo::TMethodRecord subtract = [] {
+    std::string_view params;
+    return System::Rtti::MethodFunction<&Subtract>("Subtract", "A, B")
+        .Maker.Make<CoolUnit::TCoolClass>({}, params);
+  }();
   const auto* foo = record("CoolUnit.TCoolClass", "Foo");
   ASSERT_NE(foo->WordInvoker, nullptr);
   EXPECT_EQ(subtract.WordInvoker == foo->WordInvoker, System::kRegisterArgumentWords == 0);

@@ -11,7 +11,7 @@ RTL_REGISTER Boolean InheritsFrom(TObject* self, TClass ancestor) {
   return self->InheritsFrom(ancestor);
 }
 
-constexpr auto kRootList = std::tuple{
+constexpr detail::TMemberList kRootList{
     Constructor<&Create>("Create"),
     MethodFunction<&ClassType>("ClassType"),
     MethodFunction<&InheritsFrom>("InheritsFrom", "AClass"),

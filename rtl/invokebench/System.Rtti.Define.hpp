@@ -12,7 +12,6 @@
 #include <memory>
 #include <span>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -276,14 +275,14 @@ std::span<const TMethodRecord> RootMethods() noexcept;
 // (nothing after the unit for a class without members of its own). The class is named `Class`
 // on record, without the namespaces it may be written with. The records are constant data,
 // initialised before any code runs.
-#define RTL_DEFINE_CLASS(Class, Parent, UnitName, ...)                                        \
-  static_assert(::System::OnRecord<Class>, "the class needs RTL_CLASS(ItsName) in its body"); \
-  consteval auto Class::RtlMembers() { return ::std::tuple{__VA_ARGS__}; }                    \
-  constinit const ::System::TClassDefinition Class::ClassDefinition =                         \
-      ::System::Rtti::DefineClass<Class, Parent>(UnitName "." #Class,                         \
-                                                 ::std::string_view(UnitName).size(),         \
-                                                 ::System::Rtti::detail::kMembersOf<Class>);  \
-  [[maybe_unused]] constexpr ::System::Rtti::detail::TListGoesInside RTL_DEFINE_CLASS_CONCAT( \
+#define RTL_DEFINE_CLASS(Class, Parent, UnitName, ...)                                            \
+  static_assert(::System::OnRecord<Class>, "the class needs RTL_CLASS(ItsName) in its body");     \
+  consteval auto Class::RtlMembers() { return ::System::Rtti::detail::TMemberList{__VA_ARGS__}; } \
+  constinit const ::System::TClassDefinition Class::ClassDefinition =                             \
+      ::System::Rtti::DefineClass<Class, Parent>(UnitName "." #Class,                             \
+                                                 ::std::string_view(UnitName).size(),             \
+                                                 ::System::Rtti::detail::kMembersOf<Class>);      \
+  [[maybe_unused]] constexpr ::System::Rtti::detail::TListGoesInside RTL_DEFINE_CLASS_CONCAT(     \
       rtlDefinedClass, __COUNTER__)
 
 // Puts the struct or class `Record` (one that does not derive from TObject) on record, in one
@@ -296,7 +295,9 @@ std::span<const TMethodRecord> RootMethods() noexcept;
 // fewer, else in a block of its own, which copies of the TValue share; methods take and return
 // it by value. The record is constant data in every unit that includes it.
 #define RTL_RECORD(Record, UnitName, ...)                                                      \
-  consteval auto RtlRecordMembers(const Record* /*tag*/) { return ::std::tuple{__VA_ARGS__}; } \
+  consteval auto RtlRecordMembers(const Record* /*tag*/) {                                     \
+    return ::System::Rtti::detail::TMemberList{__VA_ARGS__};                                   \
+  }                                                                                            \
   inline constinit const ::System::Rtti::TRecordDefinition RTL_DEFINE_CLASS_CONCAT(RtlRecord_, \
                                                                                    Record) =   \
       ::System::Rtti::DefineRecord<Record>(RTL_DEFINE_CLASS_CONCAT(RtlRecord_, Record),        \

@@ -1,6 +1,7 @@
 #include "invokebench/System.Rtti.Invoke.hpp"
 
 #include <bit>
+#include <cstring>
 #include <string>
 
 #include "invokebench/System.TypInfo.hpp"
@@ -38,6 +39,27 @@ std::string QualifiedNameOf(TClass cls) {
 }
 
 }  // namespace
+
+bool IsVirtualMember(const void* member) noexcept {
+  struct TRepresentation {
+    std::uintptr_t Pointer;
+    std::ptrdiff_t Adjustment;
+  };
+  struct TProbe {
+    virtual ~TProbe() = default;
+    virtual void Virtual() {}
+    void Plain() {}
+  };
+  static_assert(sizeof(&TProbe::Plain) == sizeof(TRepresentation),
+                "a member pointer of the Itanium C++ ABI");
+  TRepresentation representation;
+  std::memcpy(&representation, member, sizeof representation);
+#if defined(__arm__) || defined(__aarch64__)
+  return (representation.Adjustment & 1) != 0;
+#else
+  return (representation.Pointer & 1) != 0;
+#endif
+}
 
 void BuildCallSite(TCallSite& site, const TMethodRecord& record, TClass owner) noexcept {
   const bool constructor = record.Kind == TMethodKind::mkConstructor;

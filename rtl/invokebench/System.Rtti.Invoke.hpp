@@ -100,6 +100,14 @@ static_assert(sizeof(TCallSite) <= 64, "a call reads one cache line of its site"
 // Fills `site` from `record`, a method of `owner`: which invokers it calls with an instance and
 // with a class reference (the record's, or one that raises for a receiver of the wrong kind).
 void BuildCallSite(TCallSite& site, const TMethodRecord& record, TClass owner) noexcept;
+// Whether the member function of the member pointer at `member` is virtual. The member pointer is
+// read as the Itanium C++ ABI (the ABI of GCC and Clang on every target here, MinGW's included)
+// lays it out: a pointer and an adjustment, the pointer odd for a virtual function (one more than
+// its offset in the virtual table), except on ARM, where function addresses may be odd and the
+// adjustment's low bit says so instead. No constant expression can look inside a member pointer,
+// so the facility asks at run time, once a method.
+bool IsVirtualMember(const void* member) noexcept;
+
 // Whether a method of kind `kind` takes a class reference: a constructor, a class method.
 constexpr bool TakesClass(TMethodKind kind) noexcept {
   return kind == TMethodKind::mkConstructor || kind == TMethodKind::mkClassProcedure ||

@@ -160,10 +160,10 @@ struct TMethodRecord {
   std::string_view Name;
   TMethodKind Kind;
   TCallConv CallConv;
-  // Whether the entry calls a virtual member function, which the compiler tells only at run time:
-  // true or false for a member function, read from its member pointer; nullptr for any other
-  // entry, which dispatches statically.
-  bool (*IsVirtual)() noexcept;
+  // The address of the member pointer of the member function that the entry calls, from which
+  // the reflection facility reads whether it is virtual (the compiler tells that only at run
+  // time); nullptr for any other entry, which dispatches statically.
+  const void* Member;
   TMemberVisibility Visibility;
   std::uint8_t ParamCount;
   const PTypeInfo* ParamTypes;

@@ -339,29 +339,6 @@ template <class T, class... A>
   return New<T>(std::forward<A>(args)...);
 }
 
-// Whether member function M is virtual, from its member pointer, as the Itanium C++ ABI (the ABI
-// of GCC and Clang on every target here, MinGW's included) lays it out: a pointer and an
-// adjustment, the pointer odd for a virtual function (one more than its offset in the virtual
-// table), except on ARM, where function addresses may be odd and the adjustment's low bit says so
-// instead. The compiler answers this only at run time: no constant expression can look inside a
-// member pointer.
-template <auto M>
-bool IsVirtualMember() noexcept {
-  struct TRepresentation {
-    std::uintptr_t Pointer;
-    std::ptrdiff_t Adjustment;
-  };
-  static_assert(sizeof(M) == sizeof(TRepresentation), "a member pointer of the Itanium C++ ABI");
-  TRepresentation representation;
-  const auto member = M;
-  std::memcpy(&representation, &member, sizeof representation);
-#if defined(__arm__) || defined(__aarch64__)
-  return (representation.Adjustment & 1) != 0;
-#else
-  return (representation.Pointer & 1) != 0;
-#endif
-}
-
 template <auto M, class T, class Args = typename TMemberTraits<decltype(M)>::TArgs>
 struct TMethodEntryOf;
 template <auto M, class T, class... A>
@@ -430,13 +407,24 @@ constexpr std::size_t CountParamNames(std::string_view names) {
   return count;
 }
 
+// A text that names the type T, as the compiler spells it: two types of one spelling are one type
+// (within the source a definition is in), so texts compare where addresses cannot (GCC does not
+// compare the addresses of two type records in a constant expression).
+template <class T>
+constexpr std::string_view SpellingOf() noexcept {
+  return __PRETTY_FUNCTION__;
+}
+// The types that a signature's parameters take, as one type.
+template <class... TStored>
+struct TParamList {};
+
 // What a method's record says beside its signature, as its declaration gives it.
 struct TMethodFacts {
   std::string_view Name;
   std::string_view ParamNames;
   TMemberVisibility Visibility;
   TMethodKind Kind;  // mkFunction for a method, whatever its result; a procedure follows from it
-  bool (*IsVirtual)() noexcept = nullptr;
+  const void* Member = nullptr;  // the member pointer's address (TMethodRecord::Member)
   bool ConstSelf = false;
   bool OwnClassOnly = false;
 };
@@ -447,6 +435,11 @@ struct TRecordMaker;
 template <class R, class Receiver, class... A>
 struct TRecordMaker<R, Receiver, void(A...)> {
   using TCalls = TInvokerOf<R, Receiver, void(A...), std::index_sequence_for<A...>>;
+
+  // The spelling of the types that the parameters take: two signatures of one spelling take the
+  // same arguments (see SpellingOf).
+  static constexpr std::string_view kParamSpelling =
+      SpellingOf<TParamList<typename TParam<A>::TStored...>>();
 
   // Entry: the code entry, a TCodeEntry<R, Receiver, A...> constant; TOwner: the class whose
   // records hold the method.
@@ -463,7 +456,7 @@ struct TRecordMaker<R, Receiver, void(A...)> {
     return TMethodRecord{facts.Name,
                          kind,
                          TCallConv::ccReg,
-                         facts.IsVirtual,
+                         facts.Member,
                          facts.Visibility,
                          static_cast<std::uint8_t>(sizeof...(A)),
                          kParamTypes<typename TParam<A>::TStored...>.data(),

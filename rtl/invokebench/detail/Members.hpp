@@ -12,7 +12,6 @@
 #include <cstring>
 #include <span>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -76,24 +75,12 @@ constexpr bool SameLookupName(std::string_view a, std::string_view b) noexcept {
 
 enum class TMemberCategory : std::uint8_t { kMethod, kField, kProperty, kOwnerMeta };
 
-template <class TMaker>
-struct TParamsOf {
-  using TType = void;
-};
-template <class TMaker>
-requires requires { typename TMaker::TParams; }
-struct TParamsOf<TMaker> {
-  using TType = typename TMaker::TParams;
-};
-
 // A member of a definition's list: its maker, which makes its record for the class being
 // defined, and its metadata.
 template <class TMaker, std::size_t N = 0>
 struct TMember {
   static constexpr TMemberCategory kCategory = TMaker::kCategory;
   static constexpr std::size_t kMetaCount = N;
-  // a method's parameter types (TParamList); void for any other member
-  using TParams = typename TParamsOf<TMaker>::TType;
 
   TMaker Maker;
   std::array<TMetaRecord, N> Metadata{};
@@ -111,35 +98,6 @@ struct TMember {
 template <class T>
 inline constexpr bool kIsClass = std::is_base_of_v<TObject, T>;
 
-// The types that a signature's parameters take, as one type: two methods of one name whose lists
-// are the same type cannot both be found.
-template <class... TStored>
-struct TParamList {};
-template <class TArgs>
-struct TParamListOf;
-template <class... A>
-struct TParamListOf<void(A...)> {
-  using TType = TParamList<typename TParam<A>::TStored...>;
-};
-template <auto M>
-constexpr auto ParamListOfMethod() noexcept {
-  if constexpr (std::is_member_function_pointer_v<decltype(M)>) {
-    return typename TParamListOf<typename TMemberTraits<decltype(M)>::TArgs>::TType{};
-  } else if constexpr (requires { typename TStaticTraits<decltype(M)>::TArgs; }) {
-    return typename TParamListOf<typename TStaticTraits<decltype(M)>::TArgs>::TType{};
-  } else {
-    return;
-  }
-}
-template <auto F>
-constexpr auto ParamListOfFunction() noexcept {
-  if constexpr (requires { typename TFunctionTraits<decltype(F)>::TArgs; }) {
-    return typename TParamListOf<typename TFunctionTraits<decltype(F)>::TArgs>::TType{};
-  } else {
-    return;
-  }
-}
-
 // Stops the compilation unless C, whose member a definition lists, is the class (or record) being
 // defined, T, or one of its bases: another class's member would run on an instance of T.
 template <class C, class T>
@@ -153,30 +111,30 @@ constexpr void CheckOwner() {
 template <auto M>
 struct TMethodMaker {
   static constexpr TMemberCategory kCategory = TMemberCategory::kMethod;
-  using TParams = decltype(ParamListOfMethod<M>());
   std::string_view Name;
   std::string_view ParamNames;
   TMemberVisibility Visibility;
 
   template <class T>
-  constexpr TMethodRecord Make(std::span<const TMetaRecord> meta) const {
+  constexpr TMethodRecord Make(std::span<const TMetaRecord> meta, std::string_view& params) const {
     static_assert(kIsClass<T>, "a record puts fields on record, and no methods");
     if constexpr (std::is_member_function_pointer_v<decltype(M)>) {
       using TTraits = TMemberTraits<decltype(M)>;
+      using TMaker = TRecordMaker<typename TTraits::TResult, TObject*, typename TTraits::TArgs>;
       CheckOwner<typename TTraits::TClassType, T>();
-      return TRecordMaker<typename TTraits::TResult, TObject*, typename TTraits::TArgs>::
-          template Make<TMethodEntryOf<M, T>::Entry, T>(
-              {Name, ParamNames, Visibility, TMethodKind::mkFunction, &IsVirtualMember<M>,
-               TTraits::kConst},
-              meta);
+      params = TMaker::kParamSpelling;
+      return TMaker::template Make<TMethodEntryOf<M, T>::Entry, T>(
+          {Name, ParamNames, Visibility, TMethodKind::mkFunction, &kEntrySlot<M>, TTraits::kConst},
+          meta);
     } else {
       static_assert(
           std::is_pointer_v<decltype(M)> && std::is_function_v<std::remove_pointer_t<decltype(M)>>,
           "Method<...> takes a member function or a static member function");
       using TTraits = TStaticTraits<decltype(M)>;
-      return TRecordMaker<typename TTraits::TResult, TClass, typename TTraits::TArgs>::
-          template Make<TClassMethodEntryOf<M>::Entry, T>(
-              {Name, ParamNames, Visibility, TMethodKind::mkClassFunction}, meta);
+      using TMaker = TRecordMaker<typename TTraits::TResult, TClass, typename TTraits::TArgs>;
+      params = TMaker::kParamSpelling;
+      return TMaker::template Make<TClassMethodEntryOf<M>::Entry, T>(
+          {Name, ParamNames, Visibility, TMethodKind::mkClassFunction}, meta);
     }
   }
 };
@@ -185,21 +143,20 @@ struct TMethodMaker {
 template <auto F>
 struct TFunctionMaker {
   static constexpr TMemberCategory kCategory = TMemberCategory::kMethod;
-  using TParams = decltype(ParamListOfFunction<F>());
   std::string_view Name;
   std::string_view ParamNames;
   TMemberVisibility Visibility;
 
   template <class T>
-  constexpr TMethodRecord Make(std::span<const TMetaRecord> meta) const {
+  constexpr TMethodRecord Make(std::span<const TMetaRecord> meta, std::string_view& params) const {
     static_assert(kIsClass<T>, "a record puts fields on record, and no methods");
     using TTraits = TFunctionTraits<decltype(F)>;
     static_assert(std::is_same_v<typename TTraits::TReceiver, TObject*>,
                   "a method's entry takes the instance as TObject*");
-    return TRecordMaker<typename TTraits::TResult, TObject*,
-                        typename TTraits::TArgs>::template Make<F, T>({Name, ParamNames, Visibility,
-                                                                       TMethodKind::mkFunction},
-                                                                      meta);
+    using TMaker = TRecordMaker<typename TTraits::TResult, TObject*, typename TTraits::TArgs>;
+    params = TMaker::kParamSpelling;
+    return TMaker::template Make<F, T>({Name, ParamNames, Visibility, TMethodKind::mkFunction},
+                                       meta);
   }
 };
 
@@ -208,21 +165,22 @@ struct TFunctionMaker {
 template <auto F>
 struct TFactoryMaker {
   static constexpr TMemberCategory kCategory = TMemberCategory::kMethod;
-  using TParams = decltype(ParamListOfFunction<F>());
   std::string_view Name;
   std::string_view ParamNames;
   TMemberVisibility Visibility;
 
   template <class T>
-  constexpr TMethodRecord Make(std::span<const TMetaRecord> meta) const {
+  constexpr TMethodRecord Make(std::span<const TMetaRecord> meta, std::string_view& params) const {
     static_assert(kIsClass<T>, "a record puts fields on record, and no constructors");
     using TTraits = TFunctionTraits<decltype(F)>;
     static_assert(std::is_same_v<typename TTraits::TReceiver, TClass>,
                   "a constructor's entry takes the class reference");
     static_assert(std::is_same_v<typename TTraits::TResult, TObject*>,
                   "a constructor's entry returns the new instance as TObject*");
-    return TRecordMaker<TObject*, TClass, typename TTraits::TArgs>::template Make<F, T>(
-        {Name, ParamNames, Visibility, TMethodKind::mkConstructor}, meta);
+    using TMaker = TRecordMaker<TObject*, TClass, typename TTraits::TArgs>;
+    params = TMaker::kParamSpelling;
+    return TMaker::template Make<F, T>({Name, ParamNames, Visibility, TMethodKind::mkConstructor},
+                                       meta);
   }
 };
 
@@ -230,18 +188,19 @@ struct TFactoryMaker {
 template <class... A>
 struct TConstructorMaker {
   static constexpr TMemberCategory kCategory = TMemberCategory::kMethod;
-  using TParams = TParamList<typename TParam<A>::TStored...>;
   std::string_view Name;
   std::string_view ParamNames;
   TMemberVisibility Visibility;
 
   template <class T>
-  constexpr TMethodRecord Make(std::span<const TMetaRecord> meta) const {
+  constexpr TMethodRecord Make(std::span<const TMetaRecord> meta, std::string_view& params) const {
     static_assert(kIsClass<T>, "a record puts fields on record, and no constructors");
     static_assert(std::is_constructible_v<T, A...>,
                   "the class has no constructor of the parameter types that Constructor<...> "
                   "names");
-    return TRecordMaker<TObject*, TClass, void(A...)>::template Make<&ConstructorEntry<T, A...>, T>(
+    using TMaker = TRecordMaker<TObject*, TClass, void(A...)>;
+    params = TMaker::kParamSpelling;
+    return TMaker::template Make<&ConstructorEntry<T, A...>, T>(
         {Name, ParamNames, Visibility, TMethodKind::mkConstructor, nullptr, false, true}, meta);
   }
 };
@@ -503,6 +462,31 @@ struct TOwnerMetaMaker {
 
 // --- all of a class's records ---
 
+// The members a definition lists, in order: a flat list rather than a std::tuple, whose
+// recursive layout and constraints cost the compiler far more for a list of many types.
+template <std::size_t I, class S>
+struct TMemberAt {
+  S Member;
+};
+template <class Indices, class... S>
+struct TMemberListOf;
+template <std::size_t... I, class... S>
+struct TMemberListOf<std::index_sequence<I...>, S...> : TMemberAt<I, S>... {
+  static constexpr std::size_t kCount = sizeof...(S);
+  constexpr explicit TMemberListOf(const S&... members) : TMemberAt<I, S>{members}... {}
+  // Calls `f` with each member in turn.
+  template <class F>
+  constexpr void ForEach(F&& f) const {
+    (..., f(static_cast<const TMemberAt<I, S>&>(*this).Member));
+  }
+};
+template <class... S>
+struct TMemberList : TMemberListOf<std::index_sequence_for<S...>, S...> {
+  using TMemberListOf<std::index_sequence_for<S...>, S...>::TMemberListOf;
+};
+template <class... S>
+TMemberList(const S&...) -> TMemberList<S...>;
+
 template <class TMember>
 inline constexpr bool kIsMember = false;
 template <class TMaker, std::size_t N>
@@ -527,7 +511,7 @@ struct TMembers {
 template <class TList>
 struct TMembersFor;
 template <class... S>
-struct TMembersFor<std::tuple<S...>> {
+struct TMembersFor<TMemberList<S...>> {
   static_assert((kIsMember<S> && ...),
                 "a definition lists its members: Method<&TFoo::Bar>(\"Bar\"), "
                 "Field<&TFoo::Count>(\"Count\"), Property<...>(\"Size\"), Constructor<...>(...), "
@@ -562,84 +546,75 @@ constexpr void CheckMembers(const TMembersType& members) {
 }
 
 // Stops the compilation at a metadata key given twice to one member (or to the owner).
-template <std::size_t N>
-constexpr void CheckMetadata(const std::array<TMetaRecord, N>& meta) {
-  for (std::size_t i = 0; i < N; ++i) {
-    for (std::size_t j = i + 1; j < N; ++j) {
+constexpr void CheckMetadata(std::span<const TMetaRecord> meta) {
+  for (std::size_t i = 0; i < meta.size(); ++i) {
+    for (std::size_t j = i + 1; j < meta.size(); ++j) {
       if (meta[i].Key == meta[j].Key) TwoMetadataEntriesOfOneMemberShareAKey();
     }
   }
 }
 
-// Stops the compilation at two methods of `list` whose names match as lookups match them and whose
-// parameters take the same types (the one recorded second could never be found).
-template <class TRow, class... X>
-inline constexpr std::array<bool, sizeof...(X)> kSameParams{
-    (TRow::kCategory == TMemberCategory::kMethod && X::kCategory == TMemberCategory::kMethod &&
-     std::is_same_v<typename TRow::TParams, typename X::TParams>)...};
-template <class... S>
-constexpr void CheckOverloads(const std::tuple<S...>& list) {
-  constexpr std::size_t kCount = sizeof...(S);
-  // kSame[i][j]: the members i and j are methods of the same parameter types
-  constexpr std::array<std::array<bool, kCount>, kCount> kSame{kSameParams<S, S...>...};
-  const std::array<std::string_view, kCount> names = std::apply(
-      [](const auto&... member) {
-        return std::array<std::string_view, kCount>{[]<class TMember>(const TMember& m) {
-          if constexpr (TMember::kCategory == TMemberCategory::kMethod) {
-            return m.Maker.Name;
-          } else {
-            return std::string_view();
-          }
-        }(member)...};
-      },
-      list);
-  for (std::size_t i = 0; i < kCount; ++i) {
-    for (std::size_t j = i + 1; j < kCount; ++j) {
-      if (kSame[i][j] && SameLookupName(names[i], names[j]))
+// Stops the compilation at two methods whose names match as lookups match them and whose
+// parameters take the same types (the one recorded second could never be found): `names` and
+// `params` hold each method's name and the spelling of its parameter types.
+constexpr void CheckOverloads(std::span<const std::string_view> names,
+                              std::span<const std::string_view> params) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t j = i + 1; j < names.size(); ++j) {
+      if (SameLookupName(names[i], names[j]) && params[i] == params[j])
         TwoMethodsOfTheClassShareANameAndParameterTypes();
     }
   }
 }
 
-// The records of T's members as `list` gives them. `self` is the constant being defined, whose
-// metadata array the records point into.
+template <class TList>
+struct TOwnerMetaCount;
+template <class... S>
+struct TOwnerMetaCount<TMemberList<S...>> {
+  static constexpr std::size_t kValue =
+      (std::size_t{0} + ... + (S::kCategory == TMemberCategory::kOwnerMeta ? S::kMetaCount : 0));
+};
+
+// The records of T's members as `list` gives them, in one pass over it (each member's maker is
+// instantiated once, in its own branch). `self` is the constant being defined, whose metadata
+// array the records point into: the owner's first, then each member's.
 template <class T, class TList, class TMembersType>
 consteval TMembersType BuildMembers(const TList& list, const TMembersType& self) {
   TMembersType members{};
   const TMetaRecord* const meta = self.Meta;
-  std::size_t nextMeta = 0;
-  const auto placeMeta = [&](const auto& member) {
-    CheckMetadata(member.Metadata);
-    const std::span<const TMetaRecord> placed(meta + nextMeta, member.Metadata.size());
-    for (const TMetaRecord& entry : member.Metadata) members.Meta[nextMeta++] = entry;
+  std::size_t ownerMeta = 0;
+  std::size_t memberMeta = TOwnerMetaCount<TList>::kValue;
+  members.OwnerMetaCount = memberMeta;
+  const auto placeMeta = [&](std::span<const TMetaRecord> entries, std::size_t& next) {
+    CheckMetadata(entries);
+    const std::span<const TMetaRecord> placed(meta + next, entries.size());
+    for (const TMetaRecord& entry : entries) members.Meta[next++] = entry;
     return placed;
   };
-  // the owner's metadata first, in one run
-  const auto placeOwnerMeta = [&]<class TMember>(const TMember& member) {
-    if constexpr (TMember::kCategory == TMemberCategory::kOwnerMeta) placeMeta(member);
-  };
-  std::apply([&](const auto&... member) { (..., placeOwnerMeta(member)); }, list);
-  members.OwnerMetaCount = nextMeta;
-  for (std::size_t i = 0; i < nextMeta; ++i) {
-    for (std::size_t j = i + 1; j < nextMeta; ++j) {
-      if (members.Meta[i].Key == members.Meta[j].Key) TwoMetadataEntriesOfOneMemberShareAKey();
-    }
-  }
   std::size_t method = 0;
   std::size_t field = 0;
   std::size_t property = 0;
-  const auto place = [&]<class TMember>(const TMember& member) {
+  std::array<std::string_view, TList::kCount> names{};
+  std::array<std::string_view, TList::kCount> params{};
+  list.ForEach([&]<class TMember>(const TMember& member) {
     if constexpr (TMember::kCategory == TMemberCategory::kMethod) {
-      members.Methods[method++] = member.Maker.template Make<T>(placeMeta(member));
+      names[method] = member.Maker.Name;
+      members.Methods[method] =
+          member.Maker.template Make<T>(placeMeta(member.Metadata, memberMeta), params[method]);
+      ++method;
     } else if constexpr (TMember::kCategory == TMemberCategory::kField) {
-      members.Fields[field++] = member.Maker.template Make<T>(placeMeta(member));
+      members.Fields[field++] =
+          member.Maker.template Make<T>(placeMeta(member.Metadata, memberMeta));
     } else if constexpr (TMember::kCategory == TMemberCategory::kProperty) {
-      members.Properties[property++] = member.Maker.template Make<T>(placeMeta(member));
+      members.Properties[property++] =
+          member.Maker.template Make<T>(placeMeta(member.Metadata, memberMeta));
+    } else {
+      placeMeta(member.Metadata, ownerMeta);
     }
-  };
-  std::apply([&](const auto&... member) { (..., place(member)); }, list);
+  });
+  CheckMetadata(members.OwnerMeta());
   CheckMembers(members);
-  CheckOverloads(list);
+  CheckOverloads(std::span(names.data(), method), std::span(params.data(), method));
   return members;
 }
 

@@ -448,7 +448,7 @@ void TRttiPool::BuildOwnMembers(TRttiStructuredType& type) const noexcept {
     // only a class has methods
     auto* const method = new (methods + firstMethod + i)
         TRttiMethod(TRttiKey(), record, static_cast<const TRttiInstanceType&>(type), result, first);
-    if (record.IsVirtual != nullptr && record.IsVirtual()) {
+    if (record.Member != nullptr && detail::IsVirtualMember(record.Member)) {
       method->dispatch_ = TypInfo::TDispatchKind::dkVirtual;
     }
   }
