@@ -1,6 +1,8 @@
-// Cost as the program grows: FindType at 10 to 100,000 types on record, GetMethod at 1 to 100
-// methods and at depth 1 to 16, the first use (building the index) and the first look at each
-// class's methods (building them), with the heap the index holds and fills. The programs are
+// Cost as the program grows: FindType at 10 to 100,000 types on record, GetMethod, GetField and
+// GetProperty at 1 to 100 members and at depth 1 to 16, the first use (building the index) and
+// the first look at each class's members (building them), with the heap the index holds and
+// fills, and a chain of 100 classes each overriding the same 50 methods, with the memory of its
+// tables. The programs are
 // generated (see generate_units.py); each size has an index of its own, built through the same
 // constructor as the program's index.
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -69,8 +72,10 @@ std::size_t HeapInUse() noexcept {
 namespace {
 
 using System::TModuleInfo;
+using System::Rtti::TRttiField;
 using System::Rtti::TRttiMethod;
 using System::Rtti::TRttiPool;
+using System::Rtti::TRttiProperty;
 using System::Rtti::TRttiType;
 
 constexpr std::size_t kLargest = GenScale::kParts * GenScale::kClassesPerPart;
@@ -210,6 +215,104 @@ void BM_Scale_GetMethodInherited(benchmark::State& state) {
 BENCHMARK(BM_Scale_GetMethod)->Arg(1)->Arg(10)->Arg(100);
 BENCHMARK(BM_Scale_GetMethodMiss)->Arg(1)->Arg(10)->Arg(100);
 BENCHMARK(BM_Scale_GetMethodInherited)->Arg(1)->Arg(4)->Arg(16);
+
+// The index of the classes of fields and properties, and of the chain of overrides.
+const TRttiPool& Data() {
+  static const TRttiPool pool(std::vector<const TModuleInfo*>{&GenScale::DataModule});
+  return pool;
+}
+const TRttiType& DataType(const std::string& name) {
+  const TRttiType* type = Data().Find(std::string(GenScale::kUnit) + "." + name);
+  if (type == nullptr) std::abort();
+  return *type;
+}
+
+// GetField (TMember TRttiField) or GetProperty of `name` on `type`, which must answer with a
+// member of `owner` (nullptr: none).
+template <class TMember>
+void GetMembers(benchmark::State& state, const TRttiType& type, const std::string& name,
+                const TRttiType* owner) {
+  const auto lookUp = [&type, &name]() -> const TMember* {
+    if constexpr (std::is_same_v<TMember, TRttiField>) {
+      return type.GetField(name).Get();
+    } else {
+      return type.GetProperty(name).Get();
+    }
+  };
+  const TMember* const expected = lookUp();
+  std::size_t wrong = 0;
+  const std::size_t allocationsBefore = TestSupport::AllocationCount();
+  for (auto _ : state) {
+    const TMember* member = lookUp();
+    benchmark::DoNotOptimize(member);
+    wrong += member != expected ? 1U : 0U;
+  }
+  const std::size_t allocations = TestSupport::AllocationCount() - allocationsBefore;
+  if (wrong != 0 || (expected == nullptr) != (owner == nullptr) ||
+      (expected != nullptr && expected->Parent() != owner))
+    state.SkipWithError("the lookup answered wrongly");
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  state.counters["probes"] = static_cast<double>(TRttiPool::MemberProbes<TMember>(type, name));
+}
+
+// The last of `count` members of a class of them, and the root-most class's from a chain's leaf.
+template <class TMember>
+void GetMemberOfMany(benchmark::State& state, const char* kind) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const TRttiType& type = DataType(ScaleBench::Format("TData%03zu", count));
+  GetMembers<TMember>(state, type, ScaleBench::Format(kind, count - 1), &type);
+}
+template <class TMember>
+void GetMemberInherited(benchmark::State& state, const char* kind) {
+  const auto depth = static_cast<std::size_t>(state.range(0));
+  const TRttiType& leaf = DataType(ScaleBench::Format("TDataChain%02zuLevel%02zu", depth, depth));
+  const TRttiType& root = DataType(ScaleBench::Format("TDataChain%02zuLevel%02zu", depth, 0));
+  GetMembers<TMember>(state, leaf, ScaleBench::Format(kind, 0, 9), &root);
+}
+void BM_Scale_GetField(benchmark::State& state) {
+  GetMemberOfMany<TRttiField>(state, "OrderField%03zuValue");
+}
+void BM_Scale_GetFieldInherited(benchmark::State& state) {
+  GetMemberInherited<TRttiField>(state, "Level%02zuField%03zuValue");
+}
+void BM_Scale_GetProperty(benchmark::State& state) {
+  GetMemberOfMany<TRttiProperty>(state, "OrderProperty%03zuValue");
+}
+void BM_Scale_GetPropertyInherited(benchmark::State& state) {
+  GetMemberInherited<TRttiProperty>(state, "Level%02zuProperty%03zuValue");
+}
+BENCHMARK(BM_Scale_GetField)->Arg(1)->Arg(10)->Arg(100);
+BENCHMARK(BM_Scale_GetFieldInherited)->Arg(1)->Arg(4)->Arg(16);
+BENCHMARK(BM_Scale_GetProperty)->Arg(1)->Arg(10)->Arg(100);
+BENCHMARK(BM_Scale_GetPropertyInherited)->Arg(1)->Arg(4)->Arg(16);
+
+// The chain of 100 classes each overriding the same 50 methods: a lookup from its leaf, once every
+// class's methods are built, and the memory that the index holds for them. Each class answers to
+// 50 names, and its table is sized for those: 128 slots of 4 bytes, about 51 KB for the chain's
+// tables, which "tables_bytes" reports; "filled_bytes" adds the method objects.
+void BM_Scale_OverrideChain(benchmark::State& state) {
+  const TModuleInfo* const modules[] = {&GenScale::DataModule};
+  const TRttiPool pool(modules);
+  const std::size_t before = pool.FilledBytes();
+  std::size_t methods = 0;
+  for (std::size_t level = 0; level < 100; ++level) {
+    const TRttiType* type =
+        pool.Find(std::string(GenScale::kUnit) + "." + ScaleBench::Format("TOverride%03zu", level));
+    if (type == nullptr) std::abort();
+    methods += type->AsInstance()->GetDeclaredMethods().size();
+  }
+  const std::size_t filled = pool.FilledBytes() - before;
+  const TRttiType& leaf =
+      *pool.Find(std::string(GenScale::kUnit) + "." + ScaleBench::Format("TOverride%03zu", 99));
+  GetMethods(state, leaf, "HandleOverride049", &leaf);
+  const double objects =
+      static_cast<double>(methods * (sizeof(TRttiMethod) + sizeof(std::uint32_t)));
+  state.counters["filled_bytes"] = static_cast<double>(filled);
+  state.counters["tables_bytes"] = static_cast<double>(filled) - objects;
+  state.counters["held_bytes"] = static_cast<double>(pool.HeapBytes());
+}
+BENCHMARK(BM_Scale_OverrideChain);
 
 // Builds the index of a program of `types` classes, as its first use does, and frees it.
 void BM_Scale_FirstUse(benchmark::State& state) {

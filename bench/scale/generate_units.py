@@ -9,7 +9,9 @@ OUTDIR gets:
                       like the classes of a generated program: "Gen.Orders.TMessage00123Reply".
                       Of every 50 classes, one differs from its neighbour only in letter case
                       ("TMessage00123REPLY") and one only in one character ("TMassage00123Reply").
-  ScaleShapes.cpp     classes of 1, 10 and 100 methods, and inheritance chains of depth 1, 4, 16.
+  ScaleShapes.cpp     classes of 1, 10 and 100 methods, and inheritance chains of depth 1, 4, 16;
+                      classes of 1, 10 and 100 fields and as many properties, and chains of
+                      them; a chain of 100 classes each overriding the same 50 methods.
   ScaleUnits.hpp      what the benchmarks see of them: module records and names.
   RttrScale_NNN.cpp   with --rttr, the first CLASSES of those classes registered with RTTR, one
                       function per class, and RttrShapes.cpp, the shapes registered with RTTR.
@@ -25,6 +27,9 @@ UNIT = "Gen.Orders"
 CHAIN_DEPTHS = (1, 4, 16)
 METHOD_COUNTS = (1, 10, 100)
 CHAIN_METHODS = 10  # own methods of each class of a chain
+CHAIN_DATA = 10  # own fields, and as many properties, of each class of a chain of data
+OVERRIDE_DEPTH = 100  # the chain whose every class overrides the same methods
+OVERRIDE_METHODS = 50
 
 
 def type_name(index):
@@ -39,7 +44,7 @@ def type_name(index):
 
 def method_name(index):
     """Long method names that share a prefix and a suffix; one in 10 is a case twin of the one
-    before it, so that the first recorded of the two must win."""
+    before it, an overload of another parameter, so that the first recorded of the two must win."""
     if index % 10 == 1:
         return "HANDLEORDER%03dREPLY" % (index - 1)
     return "HandleOrder%03dReply" % index
@@ -48,18 +53,44 @@ def method_name(index):
 # --- the registration form: one function per construct ------------------------------------------
 
 
-def class_decl(cpp, parent, methods):
-    """The C++ class; `methods` is a list of (member, result) pairs."""
-    body = "".join("  System::Integer %s() { return %d; }\n" % (m, r) for m, r in methods)
+def class_decl(cpp, parent, methods, fields=(), properties=()):
+    """The C++ class; `methods` is a list of (member, result, parameters) triples, `fields` and
+    `properties` lists of members."""
+    body = "".join(
+        "  System::Integer %s(%s) { return %d; }\n" % (m, "System::Integer" if p else "", r)
+        for m, r, p in methods
+    )
+    body += "".join("  System::Integer %s = 0;\n" % f for f in fields)
+    body += "".join(
+        "  System::Integer Get%s() const { return %s_; }\n"
+        "  void Set%s(System::Integer value) { %s_ = value; }\n"
+        "  System::Integer %s_ = 0;\n" % (p, p, p, p, p)
+        for p in properties
+    )
     return "class %s : public %s {\n  RTL_CLASS(%s);\n\n public:\n%s};\n" % (cpp, parent, cpp, body)
 
 
-def class_definition(cpp, parent, records):
-    """The class's records; `records` is a list of (recorded name, member) pairs."""
+def class_definition(cpp, parent, records, fields=(), properties=()):
+    """The class's records; `records` is a list of (recorded name, member) pairs, and so are
+    `fields` and `properties`."""
     rows = "".join(
-        ',\n    System::Rtti::Method<&%s::%s>("%s")' % (cpp, member, name) for name, member in records
+        ',\n    System::Rtti::Method<&%s::%s>("%s", "%s")'
+        % (cpp, member, name, "A" if takes_parameter(name) else "")
+        for name, member in records
+    )
+    rows += "".join(
+        ',\n    System::Rtti::Field<&%s::%s>("%s")' % (cpp, member, name) for name, member in fields
+    )
+    rows += "".join(
+        ',\n    System::Rtti::Property<&%s::Get%s, &%s::Set%s>("%s")' % (cpp, m, cpp, m, name)
+        for name, m in properties
     )
     return 'RTL_DEFINE_CLASS(%s, %s, "%s"%s);\n' % (cpp, parent, UNIT, rows)
+
+
+def takes_parameter(recorded):
+    """A method's case twin is an overload: it takes an Integer."""
+    return recorded.isupper()
 
 
 def module_record(symbol, module_name, cpp_names):
@@ -79,17 +110,20 @@ HEADER = (
 
 
 class TClass:
-    def __init__(self, cpp, parent, name, records):
+    def __init__(self, cpp, parent, name, records, fields=(), properties=()):
         self.cpp, self.parent, self.name, self.records = cpp, parent, name, records
+        self.fields, self.properties = list(fields), list(properties)
 
 
 def write_unit(path, namespace, classes, module_symbol):
     out = [HEADER, "namespace %s {\n" % namespace]
     for c in classes:
+        twins = {member for name, member in c.records if takes_parameter(name)}
         members = sorted({member for _, member in c.records})
-        out.append(class_decl(c.cpp, c.parent, [(m, i + 1) for i, m in enumerate(members)]))
+        out.append(class_decl(c.cpp, c.parent, [(m, i + 1, m in twins) for i, m in enumerate(members)],
+                              [m for _, m in c.fields], [m for _, m in c.properties]))
     for c in classes:
-        out.append(class_definition(c.cpp, c.parent, c.records))
+        out.append(class_definition(c.cpp, c.parent, c.records, c.fields, c.properties))
     out.append(module_record(module_symbol, UNIT, [c.cpp for c in classes]))
     out.append("}  // namespace %s\n" % namespace)
     write_if_changed(path, "".join(out))
@@ -118,6 +152,39 @@ def shape_classes():
             classes.append(TClass(cpp, parent, cpp, records))
             parent = cpp
     return classes
+
+
+def data_classes():
+    """Classes of 1, 10 and 100 fields and as many properties, chains of them, and the chain
+    whose every class overrides the same methods."""
+    classes = []
+    for count in METHOD_COUNTS:
+        fields = [(data_name("Field", j), "F%03d" % j) for j in range(count)]
+        properties = [(data_name("Property", j), "P%03d" % j) for j in range(count)]
+        classes.append(TClass("TData%03d" % count, "System::TObject", "TData%03d" % count, [],
+                              fields, properties))
+    for depth in CHAIN_DEPTHS:
+        parent = "System::TObject"
+        for level in range(depth + 1):
+            cpp = "TDataChain%02dLevel%02d" % (depth, level)
+            fields = [("Level%02dField%03dValue" % (level, j), "F%03d" % j) for j in range(CHAIN_DATA)]
+            properties = [
+                ("Level%02dProperty%03dValue" % (level, j), "P%03d" % j) for j in range(CHAIN_DATA)
+            ]
+            classes.append(TClass(cpp, parent, cpp, [], fields, properties))
+            parent = cpp
+    parent = "System::TObject"
+    for level in range(OVERRIDE_DEPTH):
+        cpp = "TOverride%03d" % level
+        records = [("HandleOverride%03d" % j, "M%03d" % j) for j in range(OVERRIDE_METHODS)]
+        classes.append(TClass(cpp, parent, cpp, records))
+        parent = cpp
+    return classes
+
+
+def data_name(kind, index):
+    """Long names of fields and properties that share a prefix and a suffix."""
+    return "Order%s%03dValue" % (kind, index)
 
 
 RTTR_PER_PART = 100
@@ -194,6 +261,8 @@ def write_header(path, parts, per_part, rttr):
         "extern const System::TModuleInfo* const kTypeParts[kParts];\n",
         "// TMethods001, TMethods010, TMethods100, and the chains TChainDDLevelLL.\n",
         "extern const System::TModuleInfo ShapesModule;\n",
+        "// TData001, TData010, TData100, the chains TDataChainDDLevelLL, TOverride000 to 099.\n",
+        "extern const System::TModuleInfo DataModule;\n",
     ]
     if rttr:
         out.append("// RTTR: kRttrParts[k][i] registers class k * kRttrPerPart + i.\n")
@@ -250,6 +319,7 @@ def main(argv):
         write_unit(os.path.join(outdir, "ScaleTypes_%03d.cpp" % p), "GenScale::Part%03d" % p,
                    types_part(p, per_part), "Module")
     write_unit(os.path.join(outdir, "ScaleShapes.cpp"), "GenScale", shape_classes(), "ShapesModule")
+    write_unit(os.path.join(outdir, "ScaleData.cpp"), "GenScale", data_classes(), "DataModule")
     for p in range(rttr_parts(rttr)):
         count = min(RTTR_PER_PART, rttr - p * RTTR_PER_PART)
         write_rttr_part(os.path.join(outdir, "RttrScale_%03d.cpp" % p), p, count)

@@ -202,6 +202,45 @@ class THandleSet {
   }
 };
 
+// The distinct names of one kind of member in the whole program (letter case of A to Z ignored),
+// counted at the first use: no class answers to more, which bounds the room of every table.
+class TNameCounter {
+ public:
+  void Add(std::string_view name) {
+    if (2 * (names_.size() + 1) > slots_.size()) Grow();
+    const std::uint32_t tag = detail::FoldedNameTag(name);
+    const auto probe = Table().Probe(tag, name);
+    if (probe.Found) return;
+    slots_[probe.Slot] = TSlot{tag, static_cast<std::uint32_t>(names_.size())};
+    names_.push_back(name);
+  }
+  std::size_t Count() const noexcept { return names_.size(); }
+
+ private:
+  struct TNames {
+    using TSlot = TRttiPool::TSlot;
+    const std::string_view* Names;
+    static bool IsEmpty(TSlot slot) noexcept { return IsEmptyTypeSlot(slot); }
+    bool Holds(TSlot slot, std::uint32_t tag, std::string_view name) const noexcept {
+      return slot.tag == tag && detail::SameTextAscii(Names[slot.index], name);
+    }
+  };
+  TOpenTable<TNames> Table() const noexcept {
+    return {slots_.data(), slots_.size() - 1, {names_.data()}};
+  }
+  void Grow() {
+    detail::TBlockVector<TSlot> grown(slots_.empty() ? 16 : 2 * slots_.size(), kEmptyTypeSlot);
+    const TOpenTable<TNames> table{grown.data(), grown.size() - 1, {nullptr}};
+    for (const TSlot entry : slots_) {
+      if (!IsEmptyTypeSlot(entry)) grown[table.EmptySlotFor(entry.tag)] = entry;
+    }
+    slots_.swap(grown);
+  }
+
+  detail::TBlockVector<TSlot> slots_;
+  detail::TBlockVector<std::string_view> names_;
+};
+
 // The room of a type's object.
 constexpr std::size_t kObjectAlign = alignof(TRttiInstanceType);
 static_assert(alignof(TRttiType) <= kObjectAlign && alignof(TRttiRecordType) <= kObjectAlign);
@@ -270,12 +309,14 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules, std::size_t ex
   // are, for a class built before its parent. One with no members of a kind of its own shares its
   // parent's table of that kind.
   constexpr std::uint32_t kUncounted = detail::kNoMember;
-  std::size_t slotCount = 0;
   std::vector<TRttiStructuredType*> uncounted;
-  const auto count = [&slotCount](TRttiStructuredType& type, const TRttiStructuredType* base) {
-    const auto room = [&slotCount](auto& table, const auto* inherited) {
+  std::vector<TRttiStructuredType*> structured;
+  TNameCounter methodNames;
+  TNameCounter fieldNames;
+  TNameCounter propertyNames;
+  const auto count = [](TRttiStructuredType& type, const TRttiStructuredType* base) {
+    const auto room = [](detail::TMemberTable& table, const detail::TMemberTable* inherited) {
       table.Names = table.Count + (inherited != nullptr ? inherited->Names : 0);
-      if (table.Count != 0) slotCount += SlotsFor(table.Names);
     };
     room(type.methods_, base != nullptr ? &base->methods_ : nullptr);
     room(type.fields_, base != nullptr ? &base->fields_ : nullptr);
@@ -308,6 +349,7 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules, std::size_t ex
       object = new (storage[index]) TRttiRecordType(TRttiKey(), type, name);
     }
     types_[index] = object;
+    structured.push_back(object);
     object->pool_ = this;
     const std::span<const TMethodRecord> methods = MethodsOf(type);
     const std::span<const TFieldRecord> fields = FieldsOf(type);
@@ -333,11 +375,18 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules, std::size_t ex
     }
     for (const TMethodRecord& method : methods) {
       paramCount_ += method.ParamCount;
+      methodNames.Add(method.Name);
       if (method.ResultType != nullptr) reach(method.ResultType);
       for (std::size_t p = 0; p < method.ParamCount; ++p) reach(method.ParamTypes[p]);
     }
-    for (const TFieldRecord& field : fields) reach(field.FieldType);
-    for (const TPropertyRecord& property : properties) reach(property.PropertyType);
+    for (const TFieldRecord& field : fields) {
+      fieldNames.Add(field.Name);
+      reach(field.FieldType);
+    }
+    for (const TPropertyRecord& property : properties) {
+      propertyNames.Add(property.Name);
+      reach(property.PropertyType);
+    }
   };
   for (const TModuleInfo* module : modules) {
     if (module == nullptr) continue;
@@ -382,6 +431,20 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules, std::size_t ex
       TRttiStructuredType& next = *chain.back();
       count(next, next.base_);
     }
+  }
+
+  // Each table's room: for the names that its type and its ancestors record, at most, and for no
+  // more than the program has (a chain of classes that override the same names answers to those
+  // alone, however deep).
+  std::size_t slotCount = 0;
+  for (TRttiStructuredType* type : structured) {
+    const auto room = [&slotCount](detail::TMemberTable& table, std::size_t distinct) {
+      table.Names = static_cast<std::uint32_t>(std::min<std::size_t>(table.Names, distinct));
+      if (table.Count != 0) slotCount += SlotsFor(table.Names);
+    };
+    room(type->methods_, methodNames.Count());
+    room(type->fields_, fieldNames.Count());
+    room(type->properties_, propertyNames.Count());
   }
 
   // room for every type's members and tables of names, to be filled a type at a time
@@ -517,7 +580,8 @@ void TRttiPool::BuildTable(detail::TMemberTable& table, const detail::TMemberTab
   // adds no name.
   std::size_t names = inherited != nullptr ? inherited->Names : 0;
   {
-    const std::size_t ownSlots = SlotsFor(table.Count);
+    // the own names are no more than the table answers to at most
+    const std::size_t ownSlots = std::min(SlotsFor(table.Count), room);
     std::fill_n(slots, ownSlots, detail::kEmptySlot);
     const detail::TOpenTable<detail::TMemberNames<TMember>> owned{slots, ownSlots - 1, {all}};
     for (std::uint32_t member = own; member < ownEnd; ++member) {
