@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,43 @@ TEST(IndexTest, ALargeIndexGivesBackThePagesItTakes) {
               "Gen.Orders.TMessage29999Reply");
   }
   EXPECT_EQ(System::Platform::PagesInUse(), before);
+}
+
+// A chain of classes that each override the same methods answers to those names alone at every
+// depth: each class's table is sized, and its room set aside, for them, not for every method of
+// its ancestors (which would grow with the square of the depth).
+TEST(IndexTest, TablesOfAChainOfOverridesStaySmallAtEveryDepth) {
+  constexpr std::size_t kDepth = 40;
+  constexpr std::size_t kMethods = 10;
+  const auto build = [](std::size_t methods) {
+    auto records = std::make_unique<TRecords>(kDepth * (kMethods + 1));  // names and types
+    System::TClass parent = System::ClassRef<System::TObject>;
+    const TTypeInfo* leaf = nullptr;
+    for (std::size_t level = 0; level < kDepth; ++level) {
+      std::vector<std::string> names;
+      for (std::size_t j = 0; j < methods; ++j) names.push_back(Numbered("Handle%03zu", j));
+      leaf = records->AddClass(Numbered("TOverride%03zu", level), parent, names);
+      parent = leaf->ClassType;
+    }
+    return std::make_pair(std::move(records), leaf);
+  };
+  auto [records, leaf] = build(kMethods);
+  auto [bare, bareLeaf] = build(0);
+  const TModuleInfo module = records->Module();
+  const TModuleInfo bareModule = bare->Module();
+  const TModuleInfo* const modules[] = {&module};
+  const TModuleInfo* const bareModules[] = {&bareModule};
+  const TRttiPool pool(modules);
+  const TRttiPool barePool(bareModules);
+  // each class: its method objects and their names' tags, and a table of 32 slots for 10 names
+  const std::size_t perClass = kMethods * (sizeof(TRttiMethod) + sizeof(std::uint32_t)) +
+                               System::Rtti::detail::SlotsFor(kMethods) * sizeof(std::uint32_t);
+  EXPECT_LE(pool.HeapBytes() - barePool.HeapBytes(), kDepth * perClass);
+  const std::size_t before = pool.FilledBytes();
+  ASSERT_NE(pool.Get(leaf)->GetMethod("handle009").Get(), nullptr);
+  EXPECT_EQ(pool.Get(leaf)->GetMethod("handle009")->Parent()->Handle(), leaf);
+  EXPECT_LE(pool.FilledBytes() - before, (kDepth + 1) * perClass);    // TObject's methods too
+  EXPECT_EQ(pool.Get(leaf)->GetMethods("Handle000").size(), kDepth);  // one of each class
 }
 
 TEST(IndexTest, GetMethodProbesFewSlotsAtAnyDepthAndWidth) {
