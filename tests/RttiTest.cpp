@@ -257,6 +257,41 @@ TEST(LookupTest, KeepsANameOfEveryLengthUpToTheLimitWhole) {
   }
 }
 
+// A name cut to be kept keeps whole UTF-8 sequences on either side of "...", and any other bytes
+// as they come: the cut steps over three continuation bytes at the most.
+TEST(LookupTest, KeepsTheHeadAndTailOfALongNameWhateverItsBytes) {
+  const TRttiInstanceType* cool = TypeNamed("CoolUnit.TCoolClass");
+  const std::string plusMinus40 = [] {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "\xB1";  // Latin-1's plus-minus sign, a lone 0x80-0xBF
+    return text;
+  }();
+  struct Case {
+    const char* name;
+    std::string lookedUp;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"UTF-8, sequences whole", kLongName, kLongNameKept},
+      {"a four-byte sequence across the cut",
+       std::string(32, 'a') + "\xF0\x9F\x98\x80" + std::string(40, 'm') + std::string(34, 'z'),
+       std::string(32, 'a') + "..." + std::string(34, 'z')},
+      {"continuation bytes only", std::string(72, '\x8A'),
+       std::string(31, '\x8A') + "..." + std::string(31, '\x8A')},
+      {"Latin-1", "Unit." + plusMinus40 + "Middle" + plusMinus40 + ".TEnd",
+       "Unit." + plusMinus40.substr(0, 26) + "..." + plusMinus40.substr(0, 26) + ".TEnd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      static_cast<void>(cool->GetMethod(c.lookedUp)->Name());
+      ADD_FAILURE() << "nothing raised";
+    } catch (const ENotFound& e) {
+      EXPECT_EQ(e.Name(), c.kept);
+    }
+  }
+}
+
 // A lookup allocates nothing, found or not, however long the name it keeps for its error.
 TEST(LookupTest, AllocatesNothing) {
   if (!TestSupport::CountsAllocations()) GTEST_SKIP() << "this build cannot count allocations";

@@ -258,6 +258,61 @@ TEST(TValueKindsTest, EveryKindBoxesAndUnboxesAtItsLimits) {
   EXPECT_EQ(TValue::From(static_cast<signed char>(-3)).TypeInfo(), &TypInfo::ShortIntType);
 }
 
+// No bit of a TValue is undefined: a value narrower than the value word fills its low-order bytes
+// and leaves zero beyond, whether it was boxed or returned by a call (through the word invoker, or
+// the general call that a boxed receiver takes). A check that read a leftover byte would then
+// fail every time, not by luck.
+TEST(TValueKindsTest, EveryValueWordIsDefinedToItsLastByte) {
+  using System::Rtti::detail::TValueAccess;
+  auto* cool = System::New<CoolUnit::TCoolClass>();
+  auto* kinds = System::New<TestUnit::TKinds>();
+  const auto invoke = [](const char* type, const char* name, System::Rtti::TInvokeTarget self,
+                         std::initializer_list<TValue> args) {
+    return System::Rtti::TRttiContext::Create().FindType(type)->GetMethod(name)->Invoke(self, args);
+  };
+  struct Case {
+    const char* name;
+    TValue value;
+    std::uint64_t word;
+  };
+  const Case cases[] = {
+      {"Boolean True", TValue::From(true), 1},
+      {"Boolean False", TValue::From(false), 0},
+      {"ShortInt -1", TValue::From(std::int8_t{-1}), 0xFF},
+      {"SmallInt -2", TValue::From(std::int16_t{-2}), 0xFFFE},
+      {"Integer -1", TValue::From(Integer{-1}), 0xFFFFFFFF},
+      {"AnsiChar 0xFF", TValue::From('\xFF'), 0xFF},
+      {"Char 0xFFFE", TValue::From(u'\xFFFE'), 0xFFFE},
+      {"Single -0", TValue::From(-0.0f), 0x80000000},
+      {"enumeration", TValue::From(TestUnit::TColor::Blue), 6},
+      {"enumeration of a negative ordinal", TValue::From(TestUnit::szSmall), 0xFFFFFFFF},
+      {"record held inline", TValue::From(TestUnit::TPoint{1, -1}), 0xFFFFFFFF00000001},
+      {"nil", TValue::From(static_cast<TestUnit::TShape*>(nullptr)), 0},
+      // results: of the word invoker, of the general call, of a Boolean
+      {"Foo's result",
+       invoke("CoolUnit.TCoolClass", "Foo", cool, {TValue::From(-3), TValue::From(1)}), 0xFFFFFFFE},
+      {"Foo's result, its receiver boxed",
+       invoke("CoolUnit.TCoolClass", "Foo", TValue::From(cool),
+              {TValue::From(-3), TValue::From(1)}),
+       0xFFFFFFFE},
+      {"a Boolean result",
+       invoke("TestUnit.TKinds", "Less", kinds, {TValue::From(1), TValue::From(2)}), 1},
+      {"a Boolean result, its receiver boxed",
+       invoke("TestUnit.TKinds", "Less", TValue::From(kinds), {TValue::From(1), TValue::From(2)}),
+       1},
+      {"a ShortInt result",
+       invoke("TestUnit.TKinds", "Int8", kinds,
+              {TValue::From(std::int8_t{0}), TValue::From(std::int8_t{1})}),
+       0xFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TValueAccess::Bits(c.value), c.word);
+  }
+  cool->Free();
+  kinds->Free();
+}
+
 TEST(TValueKindsTest, StringsFromEveryFormOfText) {
   const std::string long_(100, 'x');
   const std::string withNul("a\0b", 3);

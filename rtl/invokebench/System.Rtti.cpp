@@ -30,15 +30,24 @@ namespace detail {
 
 namespace {
 // KeepName of a name longer than `out`: its head and its tail, each cut where a character begins
-// (a UTF-8 sequence stays whole), around "...".
+// (a UTF-8 sequence stays whole), around "...". A cut moves over three continuation bytes at the
+// most, the most a UTF-8 sequence has: a name that is not UTF-8 (Latin-1, or bytes of any value)
+// keeps its head and tail all the same.
 [[gnu::noinline]] std::size_t KeepNameCut(std::string_view name, std::span<char> out) noexcept {
   constexpr std::string_view kEllipsis = "...";
+  constexpr std::size_t kLongestContinuation = 3;
   const auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; };
   const std::size_t room = out.size() - kEllipsis.size();
   std::size_t head = room - room / 2;
   std::size_t tail = name.size() - room / 2;
-  while (head > 0 && continues(name[head])) --head;
-  while (tail < name.size() && continues(name[tail])) ++tail;
+  for (std::size_t step = 0; step < kLongestContinuation && head > 0 && continues(name[head]);
+       ++step) {
+    --head;
+  }
+  for (std::size_t step = 0;
+       step < kLongestContinuation && tail < name.size() && continues(name[tail]); ++step) {
+    ++tail;
+  }
   auto next = std::copy_n(name.begin(), head, out.begin());
   next = std::copy(kEllipsis.begin(), kEllipsis.end(), next);
   next = std::copy(name.begin() + static_cast<std::ptrdiff_t>(tail), name.end(), next);
