@@ -12,6 +12,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -474,10 +475,13 @@ template <std::size_t... I, class... S>
 struct TMemberListOf<std::index_sequence<I...>, S...> : TMemberAt<I, S>... {
   static constexpr std::size_t kCount = sizeof...(S);
   constexpr explicit TMemberListOf(const S&... members) : TMemberAt<I, S>{members}... {}
-  // Calls `f` with each member in turn.
+  // Calls `f` with each member in turn. The calls are the elements of a braced list, which the
+  // compilers expand flat and evaluate in order, where a fold expression over hundreds of members
+  // would nest past Clang's limit of 256.
   template <class F>
-  constexpr void ForEach(F&& f) const {
-    (..., f(static_cast<const TMemberAt<I, S>&>(*this).Member));
+  constexpr void ForEach(F& f) const {
+    [[maybe_unused]] const bool called[] = {
+        (f(static_cast<const TMemberAt<I, S>&>(*this).Member), true)..., true};
   }
 };
 template <class... S>
@@ -508,38 +512,111 @@ struct TMembers {
   }
 };
 
+// The kind and the metadata count of a member of a list; of anything else listed, none (the list
+// then stops the compilation with its own message).
+template <class S>
+constexpr TMemberCategory CategoryOf() noexcept {
+  if constexpr (kIsMember<S>) {
+    return S::kCategory;
+  } else {
+    return TMemberCategory::kOwnerMeta;
+  }
+}
+template <class S>
+constexpr std::size_t MetaCountOf() noexcept {
+  if constexpr (kIsMember<S>) {
+    return S::kMetaCount;
+  } else {
+    return 0;
+  }
+}
+
 template <class TList>
 struct TMembersFor;
 template <class... S>
 struct TMembersFor<TMemberList<S...>> {
-  static_assert((kIsMember<S> && ...),
+  // each member's kind and count of metadata, as lists (a fold over hundreds of members would
+  // nest past Clang's limit of 256)
+  static constexpr bool kMembers[sizeof...(S) + 1] = {kIsMember<S>..., true};
+  static constexpr bool AllMembers() noexcept {
+    for (const bool member : kMembers) {
+      if (!member) return false;
+    }
+    return true;
+  }
+  static_assert(AllMembers(),
                 "a definition lists its members: Method<&TFoo::Bar>(\"Bar\"), "
                 "Field<&TFoo::Count>(\"Count\"), Property<...>(\"Size\"), Constructor<...>(...), "
                 "Meta(\"Key\", value)");
+  static constexpr TMemberCategory kCategories[sizeof...(S) + 1] = {CategoryOf<S>()...,
+                                                                    TMemberCategory::kOwnerMeta};
+  static constexpr std::size_t kMetaCounts[sizeof...(S) + 1] = {MetaCountOf<S>()..., 0};
+  static constexpr std::size_t CountOf(TMemberCategory category, bool meta) noexcept {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < sizeof...(S); ++i) {
+      if (kCategories[i] == category) count += meta ? kMetaCounts[i] : 1;
+    }
+    return count;
+  }
+  static constexpr std::size_t MetaCount() noexcept {
+    std::size_t count = 0;
+    for (const std::size_t n : kMetaCounts) count += n;
+    return count;
+  }
   template <TMemberCategory C>
-  static constexpr std::size_t kCount = (std::size_t{0} + ... + (S::kCategory == C ? 1 : 0));
-  using TType =
-      TMembers<kCount<TMemberCategory::kMethod>, kCount<TMemberCategory::kField>,
-               kCount<TMemberCategory::kProperty>, (std::size_t{0} + ... + S::kMetaCount)>;
+  static constexpr std::size_t kCount = CountOf(C, false);
+  static constexpr std::size_t kOwnerMetaCount = CountOf(TMemberCategory::kOwnerMeta, true);
+  using TType = TMembers<kCount<TMemberCategory::kMethod>, kCount<TMemberCategory::kField>,
+                         kCount<TMemberCategory::kProperty>, MetaCount()>;
 };
 
 // Stops the compilation at a mistake that the records' lists show: a name that is no
 // identifier; two fields, or two properties, whose names match.
+// Whether two of `count` members share a name as lookups match names and a signature as `params`
+// spells it (all empty for fields and properties, whose names alone must differ). A table of
+// twice as many slots as members, by a hash of the case-folded name, so that the check takes time
+// in proportion to the members, as Clang's limit on the steps of a constant evaluation needs for a
+// class of hundreds of them.
+template <std::size_t N>
+constexpr bool HasTwins(const std::array<std::string_view, N>& names,
+                        const std::array<std::string_view, N>& params, std::size_t count) {
+  constexpr std::size_t kSlots = [] {
+    std::size_t slots = 2;
+    while (slots < 2 * N) slots *= 2;
+    return slots;
+  }();
+  constexpr std::size_t kEmpty = ~std::size_t{0};
+  std::array<std::size_t, kSlots> slots{};
+  for (std::size_t& slot : slots) slot = kEmpty;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t hash = 2166136261U;  // FNV-1a of the folded name
+    for (const char c : names[i]) {
+      hash = (hash ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 16777619U;
+    }
+    std::size_t slot = hash & (kSlots - 1);
+    for (; slots[slot] != kEmpty; slot = (slot + 1) & (kSlots - 1)) {
+      const std::size_t other = slots[slot];
+      if (SameLookupName(names[i], names[other]) && params[i] == params[other]) return true;
+    }
+    slots[slot] = i;
+  }
+  return false;
+}
+
+// Stops the compilation at a mistake that the records' lists show: a name that is no
+// identifier; two fields, or two properties, whose names match as lookups match them.
 template <class TMembersType>
 constexpr void CheckMembers(const TMembersType& members) {
   for (const TMethodRecord& method : members.Methods) {
     if (!IsIdentifier(method.Name)) AMemberNameIsNotAnIdentifier();
   }
-  // whether two of `list` share a name
   const auto twins = [](const auto& list) {
-    bool found = false;
+    std::array<std::string_view, std::tuple_size_v<std::remove_cvref_t<decltype(list)>>> names{};
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (!IsIdentifier(list[i].Name)) AMemberNameIsNotAnIdentifier();
-      for (std::size_t j = i + 1; j < list.size(); ++j) {
-        found = found || SameLookupName(list[i].Name, list[j].Name);
-      }
+      names[i] = list[i].Name;
     }
-    return found;
+    return HasTwins(names, decltype(names){}, list.size());
   };
   if (twins(members.Fields)) TwoFieldsOfTheClassShareAName();
   if (twins(members.Properties)) TwoPropertiesOfTheClassShareAName();
@@ -554,27 +631,6 @@ constexpr void CheckMetadata(std::span<const TMetaRecord> meta) {
   }
 }
 
-// Stops the compilation at two methods whose names match as lookups match them and whose
-// parameters take the same types (the one recorded second could never be found): `names` and
-// `params` hold each method's name and the spelling of its parameter types.
-constexpr void CheckOverloads(std::span<const std::string_view> names,
-                              std::span<const std::string_view> params) {
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    for (std::size_t j = i + 1; j < names.size(); ++j) {
-      if (SameLookupName(names[i], names[j]) && params[i] == params[j])
-        TwoMethodsOfTheClassShareANameAndParameterTypes();
-    }
-  }
-}
-
-template <class TList>
-struct TOwnerMetaCount;
-template <class... S>
-struct TOwnerMetaCount<TMemberList<S...>> {
-  static constexpr std::size_t kValue =
-      (std::size_t{0} + ... + (S::kCategory == TMemberCategory::kOwnerMeta ? S::kMetaCount : 0));
-};
-
 // The records of T's members as `list` gives them, in one pass over it (each member's maker is
 // instantiated once, in its own branch). `self` is the constant being defined, whose metadata
 // array the records point into: the owner's first, then each member's.
@@ -583,7 +639,7 @@ consteval TMembersType BuildMembers(const TList& list, const TMembersType& self)
   TMembersType members{};
   const TMetaRecord* const meta = self.Meta;
   std::size_t ownerMeta = 0;
-  std::size_t memberMeta = TOwnerMetaCount<TList>::kValue;
+  std::size_t memberMeta = TMembersFor<TList>::kOwnerMetaCount;
   members.OwnerMetaCount = memberMeta;
   const auto placeMeta = [&](std::span<const TMetaRecord> entries, std::size_t& next) {
     CheckMetadata(entries);
@@ -596,7 +652,7 @@ consteval TMembersType BuildMembers(const TList& list, const TMembersType& self)
   std::size_t property = 0;
   std::array<std::string_view, TList::kCount> names{};
   std::array<std::string_view, TList::kCount> params{};
-  list.ForEach([&]<class TMember>(const TMember& member) {
+  auto place = [&]<class TMember>(const TMember& member) {
     if constexpr (TMember::kCategory == TMemberCategory::kMethod) {
       names[method] = member.Maker.Name;
       members.Methods[method] =
@@ -611,10 +667,12 @@ consteval TMembersType BuildMembers(const TList& list, const TMembersType& self)
     } else {
       placeMeta(member.Metadata, ownerMeta);
     }
-  });
+  };
+  list.ForEach(place);
   CheckMetadata(members.OwnerMeta());
   CheckMembers(members);
-  CheckOverloads(std::span(names.data(), method), std::span(params.data(), method));
+  // two methods of one name and one signature: the one recorded second could never be found
+  if (HasTwins(names, params, method)) TwoMethodsOfTheClassShareANameAndParameterTypes();
   return members;
 }
 
