@@ -140,6 +140,12 @@ detail::TRawValue TRttiMethod::InvokeGeneral(TInvokeTarget self, TInvokeArgs arg
     detail::RaiseParameterCountMismatch(site_, args.Size());
   if (site_.HasVarParams && !args.Writable()) detail::RaiseArgumentsNotWritable(site_);
   if (!self.IsInstance() && !self.IsClass()) detail::RaiseInvalidReceiver(site_, self.ActualType());
+  // a method with a word invoker has no general one for instances (they share the site's slot):
+  // its word invoker returns 32 bits, boxed as the word call boxes them
+  if (self.IsInstance() && site_.WordCount == site_.ParamCount) {
+    TValue result = detail::BoxWord(site_, site_.WordInvoker(self.Self(), args.Data(), site_));
+    return detail::TValueAccess::Take(result);
+  }
   const detail::TInvoker invoker = self.IsInstance() ? site_.InstanceInvoker : site_.ClassInvoker;
   TValue result = detail::BoxResult(site_, invoker(self.Self(), args.Data(), site_));
   return detail::TValueAccess::Take(result);
