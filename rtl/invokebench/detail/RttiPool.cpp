@@ -470,6 +470,9 @@ const std::vector<const TRttiType*>& TRttiPool::Types() const {
     std::sort(sorted_.begin(), sorted_.end(), [](const TRttiType* a, const TRttiType* b) {
       return a->QualifiedName() < b->QualifiedName();
     });
+    sortedBytes_.store(
+        sorted_.capacity() * sizeof(sorted_[0]),  // NOLINT(bugprone-sizeof-expression)
+        std::memory_order_relaxed);
   });
   return sorted_;
 }
@@ -479,7 +482,7 @@ std::size_t TRttiPool::HeapBytes() const noexcept {
          types_.capacity() * sizeof(types_[0]) +  // NOLINT(bugprone-sizeof-expression)
          (byName_.capacity() + byHandle_.capacity()) * sizeof(TSlot) + methodBlock_.Size() +
          paramBlock_.Size() + tagBlock_.Size() + slotBlock_.Size() +
-         sorted_.capacity() * sizeof(sorted_[0]);  // NOLINT(bugprone-sizeof-expression)
+         sortedBytes_.load(std::memory_order_relaxed);
 }
 
 std::size_t TRttiPool::FilledBytes() const noexcept {
