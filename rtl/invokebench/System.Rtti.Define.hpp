@@ -420,13 +420,20 @@ void FreeInstance(TObject* instance) noexcept {
   delete static_cast<T*>(instance);
 }
 
-// A class's own method records, from the records listed in its RTL_DEFINE_CLASS.
+// A class's own method records, from the records listed in its RTL_DEFINE_CLASS. With neither a
+// fold expression nor std::apply (which folds): Clang stops at a fold of more than 256 terms, and
+// a class may list more.
+template <class T, class... M, std::size_t... I>
+consteval std::array<TMethodRecord, sizeof...(M)> MethodsOf(const std::tuple<M...>& listed,
+                                                            std::index_sequence<I...> /*each*/) {
+  static_assert(
+      std::is_same_v<std::tuple<M...>, std::tuple<std::conditional_t<true, TMethodRecord, M>...>>,
+      "RTL_DEFINE_CLASS lists the class's methods: Method<&TFoo::Bar>(\"Bar\"), ...");
+  return {std::get<I>(listed)...};
+}
 template <class T, class... M>
 consteval std::array<TMethodRecord, sizeof...(M)> MethodsOf(const std::tuple<M...>& listed) {
-  static_assert((std::is_same_v<M, TMethodRecord> && ...),
-                "RTL_DEFINE_CLASS lists the class's methods: Method<&TFoo::Bar>(\"Bar\"), ...");
-  return std::apply([](const auto&... m) { return std::array<TMethodRecord, sizeof...(M)>{m...}; },
-                    listed);
+  return MethodsOf<T>(listed, std::index_sequence_for<M...>());
 }
 
 // The class's own methods as RTL_DEFINE_CLASS lists them, kept by T::RtlMembers (which RTL_CLASS
