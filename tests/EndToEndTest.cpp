@@ -112,6 +112,11 @@ TEST(ErrorReportTest, ReportsAnEscapedErrorAfterTheBufferedOutput) {
        "Ends with a full stop\\.\r\n\r\n",
        false},
       {"empty", "Exception Exception in module @M@ at [0-9A-F]{8}\\.\r\n\r\n\r\n", false},
+      // the line breaks of a message are not the report's
+      {"lines",
+       "Exception Exception in module @M@ at [0-9A-F]{8}\\.\r\n"
+       "three  lines in one\\.\r\n\r\n",
+       false},
       {"template",
        "Exception ETagged<RaiseTest::TTag> in module @M@ at [0-9A-F]{8}\\.\r\n"
        "Raised by a template\\.\r\n\r\n",

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "AllocationCounter.hpp"
 #include "TestUnit.hpp"
+#include "invokebench/System.Rtti.Define.hpp"
 #include "invokebench/System.Rtti.hpp"
 #include "invokebench/detail/RttiPool.hpp"
 #include "invokebench/platform/Platform.hpp"
@@ -331,6 +334,70 @@ TEST(IndexTest, AClassMethodsAreBuiltAtTheFirstLookAtThem) {
   EXPECT_EQ(pool.FilledBytes(), heap);
   EXPECT_EQ(pool.HeapBytes(), heap);
   for (const TRttiType* type : pool.Types()) ExpectLookupsMatchTheSearchOrder(*type);
+}
+
+// Two names of the shape `format` (a number in it) of one key: the first pair that a search over
+// the numbers finds, or none.
+template <class TKey>
+std::pair<std::string, std::string> PairSharing(const char* format, TKey key) {
+  std::unordered_map<std::uint32_t, std::size_t> seen;
+  for (std::size_t n = 0; n < (std::size_t{1} << 22); ++n) {
+    const auto [it, added] = seen.emplace(key(Numbered(format, n)), n);
+    if (!added) return {Numbered(format, it->second), Numbered(format, n)};
+  }
+  return {};
+}
+
+// A probe rules slots out by the tag they keep, then compares the name: two names that share a
+// tag are told apart by the name alone. FindType's table keeps a name's whole tag, so the pair is
+// two qualified names of one tag, found by search; one on record, the other must miss.
+TEST(IndexTest, FindTypeTellsApartTwoNamesOfOneTag) {
+  using System::Rtti::detail::NameTag;
+  const auto [recorded, other] = PairSharing("Gen.Orders.TCollision%07zu",
+                                             [](const std::string& name) { return NameTag(name); });
+  ASSERT_FALSE(recorded.empty()) << "no two names share a tag among the 4 million tried";
+  ASSERT_NE(recorded, other);
+  ASSERT_EQ(NameTag(recorded), NameTag(other));
+  TRecords records(4);
+  records.AddType(recorded.substr(std::string_view("Gen.Orders.").size()));
+  const TModuleInfo module = records.Module();
+  const TModuleInfo* const modules[] = {&module};
+  const TRttiPool pool(modules);
+  ASSERT_NE(pool.Find(recorded), nullptr);
+  EXPECT_EQ(pool.Find(recorded)->QualifiedName(), recorded);
+  EXPECT_EQ(pool.Find(other), nullptr) << other << " answered for " << recorded;
+}
+
+// The same for a class's table of method names, whose slot keeps only the high byte of a name's
+// tag (TMemberSlot) and whose home slot is the tag's low bits: the other name shares both with
+// the method on record, so that its probe reads the method's slot and must compare the names.
+TEST(IndexTest, GetMethodTellsApartTwoNamesOfOneSlotAndTagByte) {
+  using System::Rtti::detail::FoldedNameTag;
+  using System::Rtti::detail::SlotsFor;
+  using System::Rtti::detail::TMemberSlot;
+  // the class answers to its one method and TObject's
+  const std::size_t mask = SlotsFor(1 + System::Rtti::RootMethods().size()) - 1;
+  const auto slotAndByte = [mask](const std::string& name) {
+    const std::uint32_t tag = FoldedNameTag(name);
+    return (tag >> TMemberSlot::kMemberBits << TMemberSlot::kMemberBits) |
+           static_cast<std::uint32_t>(tag & mask);
+  };
+  const auto [recorded, other] = PairSharing("HandleOrder%05zuReply", slotAndByte);
+  ASSERT_FALSE(recorded.empty());
+  ASSERT_FALSE(SameTextAscii(recorded, other));
+  TRecords records(4);
+  const TTypeInfo* type =
+      records.AddClass("TCollisions", System::ClassRef<System::TObject>, {recorded});
+  const TModuleInfo module = records.Module();
+  const TModuleInfo* const modules[] = {&module};
+  const TRttiPool pool(modules);
+  const TRttiType& cls = *pool.Get(type);
+  ASSERT_NE(cls.GetMethod(recorded).Get(), nullptr);
+  EXPECT_EQ(cls.GetMethod(recorded)->Name(), recorded);
+  // the other's probe reads the slot of the method on record, then an empty one at the least
+  EXPECT_GE(TRttiPool::MemberProbes(cls, other), 2U) << "the pair does not share a slot";
+  EXPECT_EQ(cls.GetMethod(other).Get(), nullptr) << other << " answered for " << recorded;
+  ExpectLookupsMatchTheSearchOrder(cls);
 }
 
 TEST(IndexTest, EveryTypeOfAnIndexIsFoundByNameAndHandle) {

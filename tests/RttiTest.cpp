@@ -414,6 +414,43 @@ TEST_F(InvokeTest, CallsThroughTheRecordsWithConversions) {
             14);
 }
 
+// A method with a word result called on a receiver that comes boxed, or as a TInvokeTarget, takes
+// the general path, not the word call: it gives what the call on the instance gives, every byte
+// of the value word defined (a word invoker called as a general one returns 32 bits where 64 are
+// read: the other half is whatever the register held; UndefinedBehaviorSanitizer names the call).
+TEST_F(InvokeTest, AWordResultThroughTheGeneralPathIsTheWordCallsEveryByte) {
+  TestUnit::TKinds* kinds = System::New<TestUnit::TKinds>();
+  struct Case {
+    const char* type;
+    const char* method;
+    TObject* receiver;
+    std::vector<TValue> args;
+  };
+  const Case cases[] = {
+      {"CoolUnit.TCoolClass", "Foo", cool, {TValue::From(-7), TValue::From(2)}},
+      {"TestUnit.TDog", "Fetch", dog, {TValue::From(-3)}},
+      {"TestUnit.TDog", "Fetch", dog, {TValue::From<Int64>(-300'000'000)}},  // converted
+      {"TestUnit.TAnimal", "Legs", dog, {}},
+      {"TestUnit.TAnimal", "EchoBoolean", animal, {TValue::From(true)}},
+      {"TestUnit.TAnimal", "EchoBoolean", animal, {TValue::From(false)}},
+      {"TestUnit.TAnimal", "Noop", animal, {}},
+      {"TestUnit.TKinds", "Less", kinds, {TValue::From(-1), TValue::From(1)}},
+  };
+  using System::Rtti::detail::TValueAccess;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + "." + c.method);
+    const TRttiMethod& method = Method(c.type, c.method);
+    const TValue direct = method.Invoke(c.receiver, c.args);
+    for (const TValue& boxed : {method.Invoke(TValue::From(c.receiver), c.args),
+                                method.Invoke(System::Rtti::TInvokeTarget(c.receiver), c.args)}) {
+      EXPECT_EQ(boxed.TypeInfo(), direct.TypeInfo());
+      EXPECT_EQ(TValueAccess::Bits(boxed), TValueAccess::Bits(direct));
+      EXPECT_EQ(boxed.ToString(), direct.ToString());
+    }
+  }
+  kinds->Free();
+}
+
 // What an error of Invoke carries, on one line: its message, the method, and what did not fit.
 std::string Caught(const std::function<void()>& call) {
   const auto nameOf = [](std::string_view name) {

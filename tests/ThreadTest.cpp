@@ -105,6 +105,34 @@ TEST(ThreadTest, FirstLookAtAClassMethodsFromManyThreadsAtOnce) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// What an index holds may be asked while another thread asks for its first list of types, which
+// is sorted then: each count is one of the two, before the list or after it, and ThreadSanitizer
+// sees no race between the count and the sorting.
+TEST(ThreadTest, HeapBytesWhileTheFirstListOfTypesIsSorted) {
+  const System::TModuleInfo* const modules[] = {&TestUnit::Module, &CoolUnit::Module};
+  const System::Rtti::TRttiPool pool(modules);
+  // the index's bytes (even threads) and those it has filled (odd ones), before the list
+  const std::size_t before[2] = {pool.HeapBytes(), pool.FilledBytes()};
+  const std::size_t list = pool.TypeCount() * sizeof(const System::Rtti::TRttiType*);
+  std::atomic<bool> sorted{false};
+  std::atomic<int> wrong{0};
+  RunTogether([&](int t) {
+    if (t == 0) {
+      if (pool.Types().size() != pool.TypeCount()) ++wrong;
+      sorted = true;
+      return;
+    }
+    // until the list is there, and a while after
+    for (int after = 0; after < 100; after += sorted ? 1 : 0) {
+      const std::size_t bytes = t % 2 == 0 ? pool.HeapBytes() : pool.FilledBytes();
+      const std::size_t was = before[t % 2];
+      if (bytes != was && bytes < was + list) ++wrong;
+    }
+  });
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GE(pool.HeapBytes(), before[0] + list);
+}
+
 // A String's block is shared by the copies of its TValue: copies made and dropped on many threads
 // at once count it right, so that the last drop frees it and none before (under ThreadSanitizer,
 // and LeakSanitizer or valgrind for the free).

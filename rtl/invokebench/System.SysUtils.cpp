@@ -66,20 +66,29 @@ std::string_view ModuleName(const Platform::TCodeLocation& where) noexcept {
   return SysConst::Text(SysConst::SUnknownModule);
 }
 
-void WriteReport(std::string_view className, const void* address,
-                 std::string_view message) noexcept {
+}  // namespace
+
+void detail::WriteReport(TFileHandle file, std::string_view className, const void* address,
+                         std::string_view message) noexcept {
   char fileName[256];
   const Platform::TCodeLocation where = Platform::LocateCode(address, fileName);
-  detail::TLineBuffer line(kStandardError);
+  System::detail::TLineBuffer line(file);
   const std::string_view names[] = {className, ModuleName(where)};
   line.AppendFormat(SysConst::Text(SysConst::SExceptionReport), names, where.Offset);
   line.Append("\r\n");
   if (!message.empty()) {
-    line.Append(message);
+    line.AppendInLine(message);
     if (message.back() != '.') line.Append(".");
   }
   line.Append("\r\n\r\n");
   line.Flush();
+}
+
+namespace {
+
+void WriteReport(std::string_view className, const void* address,
+                 std::string_view message) noexcept {
+  detail::WriteReport(kStandardError, className, address, message);
 }
 
 // The name of the class of the error being handled, `fallback` where it cannot be had.

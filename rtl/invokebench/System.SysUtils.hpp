@@ -82,6 +82,15 @@ class EInvalidCast : public Exception {
 // may allocate.
 void ShowExceptionReport() noexcept;
 
+namespace detail {
+// The report's writer, which ShowExceptionReport calls with standard error: to `file`, the line
+// that names `className` and the module and offset of `address` (nullptr: the program's own file
+// at offset 0), the line of `message` ended by a full stop (empty for an empty message), and an
+// empty line; each ended by CR LF. Allocates nothing.
+void WriteReport(TFileHandle file, std::string_view className, const void* address,
+                 std::string_view message) noexcept;
+}  // namespace detail
+
 // The name that the report gives the error's class: the bare class name for the platform's
 // errors ("EInvalidCast"; for a template, with its arguments: "ETagged<Unit::TTag>"), the full C++
 // name for any other ("std::runtime_error").

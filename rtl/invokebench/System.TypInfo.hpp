@@ -190,6 +190,13 @@ constexpr std::string_view TakeName(std::string_view& names) noexcept {
   return name;
 }
 
+// The values of an enumeration as RTL_ENUM lists them. Not the deduction of std::array, which
+// Clang cannot take beyond 257 values (it folds over them).
+template <class E, class... V>
+constexpr std::array<E, sizeof...(V)> ValuesOf(V... values) noexcept {
+  return {values...};
+}
+
 }  // namespace detail
 
 // The value of an enumeration's record: E named `qualifiedName` (the unit's name, `unitLength`
@@ -235,7 +242,7 @@ extern const TModuleInfo Module;
           RTL_ENUM_CONCAT(RtlEnum_, Enum), UnitName "." #Enum,                                     \
           ::std::string_view(UnitName).size(), #__VA_ARGS__, [] {                                  \
             using enum Enum;                                                                       \
-            return ::std::array{__VA_ARGS__};                                                      \
+            return ::System::TypInfo::detail::ValuesOf<Enum>(__VA_ARGS__);                         \
           }());                                                                                    \
   constexpr ::System::PTypeInfo RtlTypeInfoOf(const Enum* /*tag*/) noexcept {                      \
     return &RTL_ENUM_CONCAT(RtlEnum_, Enum).Type;                                                  \

@@ -210,6 +210,16 @@ void TLineBuffer::AppendHex8(std::uintptr_t value) noexcept {
   Append(std::string_view(hex, sizeof hex));
 }
 
+void TLineBuffer::AppendInLine(std::string_view text) noexcept {
+  for (std::size_t end = text.find_first_of("\r\n"); end != std::string_view::npos;
+       end = text.find_first_of("\r\n")) {
+    Append(text.substr(0, end));
+    Append(" ");
+    text.remove_prefix(end + 1);
+  }
+  Append(text);
+}
+
 void TLineBuffer::AppendFormat(std::string_view format, std::span<const std::string_view> strings,
                                std::uintptr_t address) noexcept {
   std::size_t nextString = 0;
@@ -217,7 +227,7 @@ void TLineBuffer::AppendFormat(std::string_view format, std::span<const std::str
     if (format[i] == '%' && i + 1 < format.size()) {
       const char conversion = format[i + 1];
       if (conversion == 's' && nextString < strings.size()) {
-        Append(strings[nextString++]);
+        AppendInLine(strings[nextString++]);
         ++i;
         continue;
       }

@@ -81,6 +81,7 @@ void Body() {
   if (Case == "unbox") TValue::From<Integer>(1).AsObject();
   if (Case == "dot") throw System::SysUtils::Exception("Ends with a full stop.");
   if (Case == "empty") throw System::SysUtils::Exception("");
+  if (Case == "lines") throw System::SysUtils::Exception("three\r\nlines\nin one");
   if (Case == "long") {
     // 5,000 digits, 0 to 9 over and over: a piece lost or out of order shows
     std::string message(5000, '0');

@@ -645,6 +645,9 @@ const std::vector<const TRttiType*>& TRttiPool::Types() const {
     std::sort(sorted_.begin(), sorted_.end(), [](const TRttiType* a, const TRttiType* b) {
       return a->QualifiedName() < b->QualifiedName();
     });
+    sortedBytes_.store(
+        sorted_.capacity() * sizeof(sorted_[0]),  // NOLINT(bugprone-sizeof-expression)
+        std::memory_order_relaxed);
   });
   return sorted_;
 }
@@ -656,8 +659,7 @@ std::size_t TRttiPool::HeapBytesLocked() const noexcept {
          types_.capacity() * sizeof(types_[0]) +  // NOLINT(bugprone-sizeof-expression)
          (byName_.capacity() + byHandle_.capacity()) * sizeof(TSlot) + methodBlock_.Size() +
          fieldBlock_.Size() + propertyBlock_.Size() + paramBlock_.Size() + tagBlock_.Size() +
-         slotBlock_.Size() +
-         sorted_.capacity() * sizeof(sorted_[0]);  // NOLINT(bugprone-sizeof-expression)
+         slotBlock_.Size() + sortedBytes_.load(std::memory_order_relaxed);
 }
 
 std::size_t TRttiPool::FilledBytes() const noexcept {

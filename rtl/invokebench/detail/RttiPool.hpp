@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -210,6 +211,8 @@ class TRttiPool {
   mutable std::size_t builtSlots_ = 0;
   mutable std::once_flag sortOnce_;
   mutable std::vector<const TRttiType*> sorted_;
+  // the bytes of sorted_, which HeapBytes reads while another thread may be sorting
+  mutable std::atomic<std::size_t> sortedBytes_{0};
 };
 
 }  // namespace System::Rtti

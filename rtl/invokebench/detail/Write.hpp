@@ -21,8 +21,12 @@ class TLineBuffer {
   TLineBuffer& operator=(const TLineBuffer&) = delete;
 
   void Append(std::string_view text) noexcept { out_.Write(text); }
+  // `text` with each CR and LF in it written as a space: what is filled into the report keeps it
+  // to its lines, whatever it holds.
+  void AppendInLine(std::string_view text) noexcept;
   void AppendHex8(std::uintptr_t value) noexcept;  // eight upper-case hexadecimal digits
-  // `format` with each "%s" filled from `strings` in turn and "%p" with `address` (AppendHex8).
+  // `format` with each "%s" filled from `strings` in turn (AppendInLine) and "%p" with `address`
+  // (AppendHex8).
   void AppendFormat(std::string_view format, std::span<const std::string_view> strings,
                     std::uintptr_t address) noexcept;
   // Writes out what the buffer holds. REQUIRES: called once the text is complete.
