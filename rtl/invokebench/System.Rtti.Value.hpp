@@ -120,22 +120,18 @@ class TValue {
   TValue& operator=(const TValue& other) noexcept { return *this = TValue(other); }
   // Checks the value it replaces before it takes the new one: a test of one bit of that value
   // (two instructions) is all an assignment over a value that owns nothing costs beyond its copy.
-  // Over one that does, the old block is released after the new value is stored, so that nothing
-  // of the new value need be kept across the release. (A self-move finds its own bit cleared,
-  // and keeps its value.)
+  // Over one that does, Replace stores the new value and then releases the old block, out of
+  // line: with the two paths' stores inline, GCC kept the new value's constant high half (a word
+  // result's) in a stack slot for both on 32-bit x86, two instructions in Foo's loop. (A
+  // self-move finds its own bit cleared, and keeps its value.)
   TValue& operator=(TValue&& other) noexcept {
     const std::uintptr_t type = other.type_;
     const detail::TValueWord<> bits = other.bits_;
     other.type_ = 0;
-    if (IsManagedWord(type_)) [[unlikely]] {
-      const std::uint64_t replaced = bits_.Get();
-      type_ = type;
-      bits_ = bits;
-      detail::ReleaseManaged(replaced);
-    } else {
-      type_ = type;
-      bits_ = bits;
-    }
+    if (IsManagedWord(type_)) [[unlikely]]
+      return Replace(type, bits);
+    type_ = type;
+    bits_ = bits;
     return *this;
   }
   ~TValue() { Drop(); }
@@ -217,6 +213,15 @@ class TValue {
     return (type & kManaged) != 0;
   }
   TValue(std::uintptr_t type, std::uint64_t bits) noexcept : type_(type), bits_(bits) {}
+  // Takes `type` and `bits` in place of a value that holds a managed block, which it then
+  // releases: out of line, so that an assignment's likely path holds its stores alone.
+  [[gnu::noinline]] TValue& Replace(std::uintptr_t type, detail::TValueWord<> bits) noexcept {
+    const std::uint64_t replaced = bits_.Get();
+    type_ = type;
+    bits_ = bits;
+    detail::ReleaseManaged(replaced);
+    return *this;
+  }
   // Drops what the value owns, if anything, and leaves it empty.
   void Drop() noexcept {
     if (IsManagedWord(type_)) [[unlikely]] {
