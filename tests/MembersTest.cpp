@@ -379,7 +379,8 @@ TEST_F(MembersTest, RecordsTravelByValue) {
   EXPECT_TRUE(type.IsRecord());
   EXPECT_EQ(type.AsRecord()->RecordSize(), sizeof(TPoint));
   EXPECT_THROW(type.AsInstance(), EInvalidCast);
-}
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): a block held in a value word, which
+}  // the analyzer cannot follow; LeakSanitizer and valgrind find none
 
 TEST(RecordTest, FieldsAreReadAndWrittenOnTheTValue) {
   const TRttiType& label = TypeNamed("TestUnit.TLabel");
@@ -415,9 +416,10 @@ TEST(RecordTest, ABoxedRecordAllocatesOnceWhenLargeAndItsCopiesNever) {
     EXPECT_EQ(TestSupport::AllocationCount() - before, 2U);  // its block, and the text's copy
     before = TestSupport::AllocationCount();
     const TValue copy = large;
-    const TValue smallCopy = small;
+    const TValue smallCopy = small;  // NOLINT(performance-unnecessary-copy-initialization)
     const TValue moved = std::move(large);
     EXPECT_EQ(TestSupport::AllocationCount() - before, 0U);
+    EXPECT_EQ(smallCopy.AsType<TPoint>().Y, 2);
     EXPECT_EQ(copy.AsType<TLabel>().Text, label.Text);  // a copy of the record: one more
     freesBefore = TestSupport::FreeCount();
   }

@@ -648,8 +648,14 @@ TEST(TValueKindsTest, ConvertsEveryPairAsTheDocumentationsTableStates) {
       bool accepted = false;
       bool refused = false;
       for (const TSample& sample : SamplesOf(from)) {
-        SCOPED_TRACE(from + " " + sample.Value.ToString() + " to " + to + " (" + cells[column] +
-                     ")");
+        SCOPED_TRACE(std::string(from)
+                         .append(" ")
+                         .append(sample.Value.ToString())
+                         .append(" to ")
+                         .append(to)
+                         .append(" (")
+                         .append(cells[column])
+                         .append(")"));
         const bool expected = RuleAccepts(cells[column], to, sample);
         TValue out = TValue::From("untouched");
         const bool converted = sample.Value.TryCast(target, out);

@@ -108,6 +108,7 @@ class TKinds : public System::TObject {
   }
   Boolean Less(Integer a, Integer b) { return a < b; }
   // each form a String parameter may take, joined in order
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): by value on purpose, one of the forms
   std::string Join(std::string_view a, const std::string& b, std::string c) {
     return std::string(a) + "/" + b + "/" + c;
   }

@@ -266,7 +266,7 @@ const void* TRttiMember::Target(TInvokeTarget instance, bool write) const {
     }
     return nullptr;  // a class field's accessors take no instance
   }
-  if (instance.ActualType() != owner || !parent_->IsRecord()) raise(instance.ActualType());
+  if (!parent_->IsRecord() || instance.ActualType() != owner) raise(instance.ActualType());
   if (write) RaiseNotAllowed(write, true);  // a record in a const TValue
   return instance.Self().Record;
 }
@@ -371,7 +371,8 @@ detail::TRawValue TRttiMethod::InvokeGeneral(TInvokeTarget self, TInvokeArgs arg
 }
 
 const TRttiMethod& TRttiMethod::OwnConstructorOf(TClass cls) const {
-  const TRttiType* const type = parent_->pool_->Get(cls->TypeInfo);
+  // a class that the receiver's check let through: never nil
+  const TRttiType* const type = cls != nullptr ? parent_->pool_->Get(cls->TypeInfo) : nullptr;
   const TMethodRecord& self = *site_.Record;
   if (type != nullptr && type->IsInstance()) {
     for (const TRttiMethod& method :

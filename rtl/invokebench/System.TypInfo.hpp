@@ -135,9 +135,7 @@ constexpr PTypeInfo TypeInfo() noexcept {
     return &DoubleType;
   } else if constexpr (detail::Text<U>) {
     return &StringType;
-  } else if constexpr (detail::EnumOnRecord<U>) {
-    return RtlTypeInfoOf(static_cast<const U*>(nullptr));
-  } else if constexpr (RecordOnRecord<U>) {
+  } else if constexpr (detail::EnumOnRecord<U> || RecordOnRecord<U>) {
     return RtlTypeInfoOf(static_cast<const U*>(nullptr));
   } else if constexpr (std::is_enum_v<U>) {
     static_assert(detail::kNotOnRecord<T>,

@@ -265,18 +265,18 @@ struct TClassDefinition;
 // a descendant, overload resolution picks the one of the descendant's nearest base on record,
 // which is how RTL_DEFINE_CLASS checks the parent it is given (see ParentOnRecord). The access
 // that follows is private, as at the start of a class.
-#define RTL_CLASS(Class)                                                                     \
- public:                                                                                     \
-  using TRecordedClass = Class;                                                              \
-  static const ::System::TClassDefinition ClassDefinition;                                   \
-  static consteval auto RtlMembers();                                                        \
-  template <class TDescendant>                                                               \
-  requires(!::std::is_same_v<TDescendant, Class>) friend constexpr Class* RtlParentOnRecord( \
-      const Class* /*base*/, const TDescendant* /*self*/) noexcept {                         \
-    return nullptr;                                                                          \
-  }                                                                                          \
-                                                                                             \
- private:                                                                                    \
+#define RTL_CLASS(Class)                                                                    \
+ public:                                                                                    \
+  using TRecordedClass = Class;                                                             \
+  static const ::System::TClassDefinition ClassDefinition;                                  \
+  static consteval auto RtlMembers();                                                       \
+  template <class TDescendant>                                                              \
+  requires(!::std::is_same_v<TDescendant, TRecordedClass>) friend constexpr TRecordedClass* \
+  RtlParentOnRecord(const TRecordedClass* /*base*/, const TDescendant* /*self*/) noexcept { \
+    return nullptr;                                                                         \
+  }                                                                                         \
+                                                                                            \
+ private:                                                                                   \
   static_assert(true, "RTL_CLASS ends with a semicolon")
 
 namespace detail {
