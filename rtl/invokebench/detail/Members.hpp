@@ -211,37 +211,37 @@ struct TConstructorMaker {
 // How the accessors of a member of T find the instance or record at `object`: an instance of T
 // (or a descendant) as a TObject*; a record in its block; a record held inline in a TValue's
 // value word, which is copied out before it is read, and back after it is written, as a record's
-// bytes rather than the word they are kept in.
+// bytes rather than the word they are kept in. Plain functions, one set for each T, rather than
+// templates of the accessors' own lambdas: the compile time of a definition goes into
+// instantiations, one for each member.
 template <class T>
-struct TOwnerAccess {
-  template <class F>
-  static decltype(auto) Read(const void* object, F read) {
-    if constexpr (kIsClass<T>) {
-      return read(*static_cast<const T*>(static_cast<const TObject*>(object)));
-    } else if constexpr (kRecordInline<T>) {
-      unsigned char bytes[sizeof(T)];
-      std::memcpy(bytes, object, sizeof(T));
-      const T local = std::bit_cast<T>(bytes);
-      return read(local);
-    } else {
-      return read(*std::launder(static_cast<const T*>(object)));
-    }
+inline constexpr bool kCopiedOut = !kIsClass<T> && kRecordInline<T>;
+template <class T>
+const T& OwnerOf(const void* object) noexcept {
+  if constexpr (kIsClass<T>) {
+    return *static_cast<const T*>(static_cast<const TObject*>(object));
+  } else {
+    return *std::launder(static_cast<const T*>(object));
   }
-  template <class F>
-  static void Write(void* object, F write) {
-    if constexpr (kIsClass<T>) {
-      write(*static_cast<T*>(static_cast<TObject*>(object)));
-    } else if constexpr (kRecordInline<T>) {
-      unsigned char bytes[sizeof(T)];
-      std::memcpy(bytes, object, sizeof(T));
-      T local = std::bit_cast<T>(bytes);
-      write(local);
-      std::memcpy(object, &local, sizeof(T));
-    } else {
-      write(*std::launder(static_cast<T*>(object)));
-    }
+}
+template <class T>
+T& OwnerOf(void* object) noexcept {
+  if constexpr (kIsClass<T>) {
+    return *static_cast<T*>(static_cast<TObject*>(object));
+  } else {
+    return *std::launder(static_cast<T*>(object));
   }
-};
+}
+template <class T>
+T CopiedOut(const void* object) noexcept {
+  unsigned char bytes[sizeof(T)];
+  std::memcpy(bytes, object, sizeof(T));
+  return std::bit_cast<T>(bytes);
+}
+template <class T>
+void CopyIn(void* object, const T& record) noexcept {
+  std::memcpy(object, &record, sizeof(T));
+}
 
 // The words of a TValue boxing `value`, which the caller takes over.
 template <class V>
@@ -273,13 +273,22 @@ struct TFieldTraits<V C::*> {
 // property's reader G and writer S: each a TMemberReader or a TMemberWriter.
 template <auto M, class T>
 TRawValue ReadField(const void* object) {
-  return TOwnerAccess<T>::Read(object, [](const T& owner) { return Boxed(owner.*M); });
+  if constexpr (kCopiedOut<T>) {
+    return Boxed(CopiedOut<T>(object).*M);
+  } else {
+    return Boxed(OwnerOf<T>(object).*M);
+  }
 }
 template <auto M, class T>
 void WriteField(void* object, const TValue& value) {
   using TStored = TStoredOf<typename TFieldTraits<decltype(M)>::TValueType>;
-  TOwnerAccess<T>::Write(
-      object, [&value](T& owner) { owner.*M = TValueAccess::Unchecked<TStored>(value); });
+  if constexpr (kCopiedOut<T>) {
+    T record = CopiedOut<T>(object);
+    record.*M = TValueAccess::Unchecked<TStored>(value);
+    CopyIn(object, record);
+  } else {
+    OwnerOf<T>(object).*M = TValueAccess::Unchecked<TStored>(value);
+  }
 }
 template <auto P>
 TRawValue ReadClassField(const void* /*object*/) {
@@ -293,22 +302,27 @@ template <auto G, class T>
 TRawValue ReadProperty(const void* object) {
   if constexpr (std::is_member_object_pointer_v<decltype(G)>) {
     return ReadField<G, T>(object);
+  } else if constexpr (kCopiedOut<T>) {
+    T record = CopiedOut<T>(object);
+    return Boxed((record.*G)());
   } else if constexpr (TMemberTraits<decltype(G)>::kConst) {
-    return TOwnerAccess<T>::Read(object, [](const T& owner) { return Boxed((owner.*G)()); });
+    return Boxed((OwnerOf<T>(object).*G)());
   } else {
     // a reader that is not const: the facility reads through it only instances that are not
-    // const (TPropertyRecord::ConstRead), and a record's own copy
-    return TOwnerAccess<T>::Read(
-        object, [](const T& owner) { return Boxed((const_cast<T&>(owner).*G)()); });
+    // const (TPropertyRecord::ConstRead)
+    return Boxed((const_cast<T&>(OwnerOf<T>(object)).*G)());
   }
 }
 template <auto S, class T, class TStored>
 void WriteProperty(void* object, const TValue& value) {
   if constexpr (std::is_member_object_pointer_v<decltype(S)>) {
     WriteField<S, T>(object, value);
+  } else if constexpr (kCopiedOut<T>) {
+    T record = CopiedOut<T>(object);
+    (record.*S)(TValueAccess::Unchecked<TStored>(value));
+    CopyIn(object, record);
   } else {
-    TOwnerAccess<T>::Write(
-        object, [&value](T& owner) { (owner.*S)(TValueAccess::Unchecked<TStored>(value)); });
+    (OwnerOf<T>(object).*S)(TValueAccess::Unchecked<TStored>(value));
   }
 }
 
