@@ -214,7 +214,7 @@ bool TValue::TryCast(PTypeInfo target, TValue& out) const noexcept {
     case TTypeKind::tkWChar:
       // AnsiChar to Char for ASCII only: a byte above 0x7F is no character of its own
       if (kind != TTypeKind::tkChar) return false;
-      if (Raw<char>(bits) < 0) return false;
+      if (static_cast<unsigned char>(Raw<char>(bits)) > 0x7F) return false;
       converted = Bits(static_cast<char16_t>(Raw<char>(bits)));
       break;
     case TTypeKind::tkClass: {

@@ -242,13 +242,9 @@ class TValue {
   detail::TValueWord<> bits_;
 };
 
-// A TValue is its type word and its 64-bit value word, nothing more: padding only where the value
-// word's alignment asks for it. So 16 bytes, two words, on the 64-bit targets; 12 on 32-bit x86
-// Linux, which aligns a 64-bit integer in a struct to 4 bytes; 16 on 32-bit Windows, which aligns
-// it to 8.
-static_assert(sizeof(TValue) == (sizeof(std::uintptr_t) + alignof(std::uint64_t) - 1) /
-                                        alignof(std::uint64_t) * alignof(std::uint64_t) +
-                                    sizeof(std::uint64_t),
+// A TValue is its type word and its 64-bit value word, nothing more: 16 bytes, two words, on the
+// 64-bit targets; 12 on the 32-bit ones, whose value word is two halves of 4 bytes each.
+static_assert(sizeof(TValue) == sizeof(std::uintptr_t) + sizeof(std::uint64_t),
               "a TValue holds its type record's address and its value, and no other data");
 static_assert(sizeof(void*) != 8 || sizeof(TValue) == 16, "on a 64-bit target, two words");
 
