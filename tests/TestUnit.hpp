@@ -61,7 +61,7 @@ class TDog : public TAnimal {
 
  public:
   Integer SpeakLower() { return 2; }
-  Integer SpeakUpper(Integer times) { return 3 * times; }
+  Integer SpeakUpper(Integer times) { return Wrap(Wide(times) * 3); }
   Integer Fetch(Integer times) { return Wrap(Wide(times) * 10); }
 };
 
@@ -116,7 +116,7 @@ class TKinds : public System::TObject {
   TColor NextColor(TColor c) {
     return c == TColor::Red ? TColor::Green : c == TColor::Green ? TColor::Blue : TColor::Red;
   }
-  TSize Grow(TSize s, Integer by) { return static_cast<TSize>(static_cast<int>(s) + by); }
+  TSize Grow(TSize s, Integer by) { return static_cast<TSize>(Wrap(Wide(s) + by)); }
   // a mix of widths, each argument in a place of its own
   Double Mix(std::int8_t a, std::uint16_t b, float c, Int64 d) {
     return a + 10.0 * b + 100.0 * static_cast<double>(c) + 1000.0 * static_cast<double>(d);
@@ -157,28 +157,32 @@ class TShape : public System::TObject {
   RTL_CLASS(TShape);
 
  public:
-  TShape(Integer width, Integer height) : width_(width), height_(height) { ++Made; }
-  explicit TShape(const std::string& name) : Name(name) { ++Made; }
+  TShape(Integer width, Integer height) : width_(width), height_(height) {
+    Made = Wrap(Wide(Made) + 1);
+  }
+  explicit TShape(const std::string& name) : Name(name) { Made = Wrap(Wide(Made) + 1); }
   TShape(const TShape&) = delete;
   TShape& operator=(const TShape&) = delete;
   virtual ~TShape() = default;
 
-  virtual Integer Area() const { return width_ * height_; }
+  virtual Integer Area() const { return Wrap(Wide(width_) * height_); }
   virtual std::string Kind() const { return "shape"; }
   Integer GetWidth() const { return width_; }
   void SetWidth(Integer width) { width_ = width; }
   Integer GetHeight() { return height_; }  // not const: a const instance may not be read
   void SetName(const std::string& name) { Name = name; }
   // overloads, each telling which ran
-  Integer Scale(Integer by) { return 100 + by; }
-  Integer Scale(Integer by, Integer plus) { return 200 + by * 10 + plus; }
+  Integer Scale(Integer by) { return Wrap(100 + Wide(by)); }
+  Integer Scale(Integer by, Integer plus) { return Wrap(200 + Wide(by) * 10 + plus); }
   Double Scale(Double by) { return 300 + by; }
   // records by value, in and out
-  TPoint Moved(TPoint point, Integer by) const { return {point.X + by, point.Y - by}; }
-  TLabel Labelled(const TLabel& label, Integer size) const {
-    return {label.Text + "!", label.Size + size};
+  TPoint Moved(TPoint point, Integer by) const {
+    return {Wrap(Wide(point.X) + by), Wrap(Wide(point.Y) - by)};
   }
-  void Grow(TPoint& point) { point = {point.X * 2, point.Y * 2}; }
+  TLabel Labelled(const TLabel& label, Integer size) const {
+    return {label.Text + "!", Wrap(Wide(label.Size) + size)};
+  }
+  void Grow(TPoint& point) { point = {Wrap(Wide(point.X) * 2), Wrap(Wide(point.Y) * 2)}; }
   // an object of a class with virtual functions, whose TObject is not at its own address
   Boolean Bigger(const TShape* other) const { return other != nullptr && Area() > other->Area(); }
   TShape* Self() { return this; }
@@ -201,11 +205,11 @@ class TSquare : public TShape {
   RTL_CLASS(TSquare);
 
  public:
-  TSquare(Integer width, Integer height) : TShape(width, width + height - height) {
+  TSquare(Integer width, Integer height) : TShape(width, Wrap(Wide(width) + height - height)) {
     squared = true;
   }
-  Integer Area() const override { return 1000 + TShape::Area(); }
-  Integer Scale(Integer by) { return 400 + by; }  // hides TShape's, and is found first
+  Integer Area() const override { return Wrap(1000 + Wide(TShape::Area())); }
+  Integer Scale(Integer by) { return Wrap(400 + Wide(by)); }  // hides TShape's, and is found first
   Boolean squared = false;
 };
 

@@ -131,7 +131,7 @@ TObject* NewInstance() {
 }
 template <class T>
 void FreeInstance(TObject* instance) noexcept {
-  T* const self = static_cast<T*>(instance);
+  T* const self = &static_cast<T&>(*instance);
   self->T::~T();
   std::allocator<T>().deallocate(self, 1);
 }

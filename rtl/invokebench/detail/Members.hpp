@@ -227,7 +227,7 @@ const T& OwnerOf(const void* object) noexcept {
 template <class T>
 T& OwnerOf(void* object) noexcept {
   if constexpr (kIsClass<T>) {
-    return *static_cast<T*>(static_cast<TObject*>(object));
+    return static_cast<T&>(*static_cast<TObject*>(object));
   } else {
     return *std::launder(static_cast<T*>(object));
   }
