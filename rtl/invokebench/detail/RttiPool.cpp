@@ -16,18 +16,24 @@
 // its entry, which rules out most slots without a look at the entry's name:
 //   - types by name and by handle: 8 bytes a slot, the whole tag and the index into `types_`;
 //     a hit compares the name once, a miss stops at the first empty slot, mostly the home one.
-//   - a class's method names: 4 bytes a slot (TMethodSlot), the tag's high byte and a 24-bit index
-//     into the methods' array; the name is compared without regard to the case of A to Z.
+//   - a class's (or record's) member names, one table for each kind of member (methods, fields,
+//     properties): 4 bytes a slot (TMemberSlot), the tag's high byte and a 24-bit index into
+//     that kind's array of member objects; the name is compared without regard to the case of A
+//     to Z.
 // One test of each table's tags would pass if a probe trusted a tag and skipped the comparison,
 // so the tests find names that share a tag and check that one does not answer for the other.
 //
 // SEARCH ORDER. GetMethod returns the first method of the class's search order that answers to
-// the name: the class's own records in recorded order, then each ancestor's, nearest first. A
-// class's table holds, for each name, exactly that method: its parent's table (which holds the
-// same for the parent) with each own method placed over an inherited one of its name, but never
-// over an own one recorded before it. A lookup then reads one table, whatever the depth at which
-// the method is declared: at 100,000 classes in chains of 16, a method of the root-most class
-// costs what an own one does (FIGURE? ns). A class without methods of its own shares its parent's.
+// the name: the class's own records in recorded order, then each ancestor's, nearest first; the
+// same for fields and properties. A class's table holds, for each name, exactly that member: its
+// parent's table (which holds the same for the parent), then the own members placed over it, the
+// last recorded first, so that the first of a name ends up in its slot. Each member placed is
+// told the member it covered, its next overload (NextOverload): the members of one name form a
+// chain in search order, which GetMethods(name) and GetMethod(name, args) walk, through the
+// ancestors' members too. A lookup reads one table, whatever the depth at which the member is
+// declared: at 100,000 classes in chains of 16, a method of the root-most class costs what an own
+// one does (FIGURE? ns against FIGURE? ns). A class without members of a kind shares its
+// parent's table of that kind.
 //
 // FIRST USE. The index of the program is built on the first call that needs it, once, by
 // whichever thread asks first (a function-local static). The build reads each record once, in
@@ -39,15 +45,20 @@
 // brought in (PrefetchRecords), which takes the first use at 100,000 types from FIGURE? to FIGURE?
 // ns a type.
 //
-// LAZY BUILD OF METHODS. The first use builds no method: it counts each class's methods, their
-// parameters and the slots of its table (own names and its parent's at most), and sets aside room
-// for all of them at once, in pages that come at their first touch (Platform::TPageFill::OnTouch)
-// and cost nothing untouched. The first GetMethod, GetMethods or GetDeclaredMethods of a class
-// builds its methods and table into that room, and its ancestors' not built yet, root-most
-// first, under `buildLock_`. The class's pointer to its table (`methodSlots_`) is set last, with
-// release order; a lookup reads it with acquire order (a plain load on x86 and a load-acquire on
-// AArch64), so that a class already built is read with no lock, and its objects are seen whole.
-// Nothing is allocated after the first use.
+// LAZY BUILD OF MEMBERS. The first use builds no member: it counts each type's members of each
+// kind, their parameters and the slots of its tables, and sets aside room for all of them at
+// once, in pages that come at their first touch (Platform::TPageFill::OnTouch) and cost nothing
+// untouched. A table's room is for its own names and its parent's at most (TNameCounter), and
+// never for more names than the whole program records of that kind: a chain of classes that
+// override the same names would otherwise set aside room growing with the square of its depth.
+// The first GetMethod, GetField, GetProperty (or a listing of any of them) of a type builds all
+// its members and tables, and its ancestors' not built yet, root-most first, under `buildLock_`.
+// Each table takes exactly the slots its names need (the own names new to the parent's are
+// counted first, in the front of its room), so that what is built is no larger than a table
+// sized for its names alone. The type's pointer to its table of methods (`methodSlots_`) is set
+// last, with release order; a lookup reads it with acquire order (a plain load on x86 and a
+// load-acquire on AArch64), so that a type already built is read with no lock, and its objects
+// are seen whole. Nothing is allocated after the first use.
 #include "invokebench/detail/RttiPool.hpp"
 
 #include <algorithm>
