@@ -11,6 +11,7 @@ using System::Rtti::Property;
 RTL_DEFINE_CLASS(TRectangle, System::TObject, "Shapes", Meta("Category", "Geometry"),
                  Constructor<Integer, Integer>("Create", "Width, Height"),
                  Method<&TRectangle::Area>("Area"), Method<&TRectangle::Size>("Size"),
+                 Method<&TRectangle::Describe>("Describe", "Unit"),
                  Method<&TRectangle::Scale>("Scale", "By"),
                  Method<&TRectangle::SameArea>("SameArea", "Other"),
                  Property<&TRectangle::GetWidth, &TRectangle::SetWidth>("Width"),

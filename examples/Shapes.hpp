@@ -2,6 +2,8 @@
 // record, the size of a shape.
 #pragma once
 
+#include <string>
+
 #include <invokebench/System.Rtti.Define.hpp>
 #include <invokebench/System.hpp>
 
@@ -29,6 +31,10 @@ class TRectangle : public System::TObject {
   Integer GetWidth() const { return width_; }
   void SetWidth(Integer width) { width_ = width; }
   TSize Size() const { return {width_, height}; }
+  // text in and out: the argument's String is read as a std::string, the result boxed as one
+  std::string Describe(const std::string& unit) const {
+    return std::to_string(width_) + " x " + std::to_string(height) + " " + unit;
+  }
   Integer Scale(Integer by) {
     width_ *= by;
     height *= by;

@@ -43,6 +43,9 @@ void Run() {
             << rectangle->GetField("Height")->GetMetadata("Unit").AsString() << '\n';
   std::cout << "Area = " << rectangle->GetMethod("Area")->Invoke(wide, {}).AsInteger() << '\n';
   std::cout << "Size = " << rectangle->GetMethod("Size")->Invoke(wide, {}).ToString() << '\n';
+  std::cout << "Describe(cm) = "
+            << rectangle->GetMethod("Describe")->Invoke(wide, {TValue::From("cm")}).AsString()
+            << '\n';
   std::cout << "Scale(2) = "
             << square->GetMethod("Scale")->Invoke(shape, {TValue::From(2)}).AsInteger() << '\n';
   std::cout << "Side = " << square->GetMethod("Side")->Invoke(shape, {}).AsInteger() << '\n';
