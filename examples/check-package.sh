@@ -93,7 +93,7 @@ echo "pkg-config:"
 # shellcheck disable=SC2046 # the flags are words
 "$cxx" "${cxx_flags[@]}" -o "$scratch/shapes$exe" examples/main.cpp examples/Shapes.cpp \
   $(PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" pkg-config --cflags --libs invokebench)
-# the language file by hand, as the README says: the library's under the program's name
+# the language file by hand, as docs/texts.md says: the library's under the program's name
 texts=$(PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" pkg-config --variable=textsdir invokebench)
 if [ -n "$exe" ]; then
   cp "$texts/de.dll" "$scratch/shapes.de"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the run-time library's modules form layers that only look down.
 
-The layers, lowest first, are LAYERS below (the README's layout section states the same order).
+The layers, lowest first, are LAYERS below (docs/layout.md states the same order).
 Two checks:
   - includes: no file of rtl/invokebench includes a file of a module above its own;
   - symbols (with --library): among the library's object files, read with nm, no module refers to
