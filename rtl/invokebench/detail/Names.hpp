@@ -69,8 +69,9 @@ inline std::uint32_t MultiplyFold(std::uint32_t a, std::uint32_t b) noexcept {
 // The hash word of the target: 64 bits where the processor multiplies 64 by 64 bits into 128,
 // 32 where it multiplies 32 by 32 into 64. The same construction at either width: two words of
 // the name to one wide multiplication, every byte of the name read. On 32-bit x86 the 64-bit form
-// costs four multiplications and a dozen additions where this costs one, and took FindType,
-// GetMethod and Invoke (BM_InvokeByName) to FIGURE? times their time on x86-64; FIGURE? with it.
+// costs four multiplications and a dozen additions where this costs one: FindType, GetMethod and
+// Invoke (BM_InvokeByName) took 71 to 73 ns with it against 24 ns on x86-64 (3 times), and take
+// 40 ns with this (1.7 times), on the same machine in the same runs.
 using THashWord = std::conditional_t<sizeof(void*) == 8, std::uint64_t, std::uint32_t>;
 
 inline THashWord LoadWord(const char* p) noexcept {

@@ -39,11 +39,10 @@
 // whichever thread asks first (a function-local static). The build reads each record once, in
 // the order of the modules' lists, each listed type and then depth first what it reaches. A
 // type's object is placed (in the arena `objects_`) when the type is first seen, so that an
-// object can point at a parent that is built after it, and built in its turn. Most of the time of
-// a build goes into waiting for records that are not in the caches: the build asks for the
-// records that the types a few places ahead will want, each step for what the step before
-// brought in (PrefetchRecords), which takes the first use at 100,000 types from FIGURE? to FIGURE?
-// ns a type.
+// object can point at a parent that is built after it, and built in its turn. Much of the time of
+// a build goes into waiting for cache lines of its own tables, probed at random: the set of types
+// seen and the table by name are asked for a few types ahead (PrefetchAddress). The records
+// themselves are read in their order, which the processor's own prefetching follows.
 //
 // LAZY BUILD OF MEMBERS. The first use builds no member: it counts each type's members of each
 // kind, their parameters and the slots of its tables, and sets aside room for all of them at
@@ -121,31 +120,8 @@ inline void PrefetchAddress(const void* address) noexcept {
 #endif
 }
 
-// How many types ahead of the one being read its records are asked for.
+// How many types ahead of the one being read its slots in the tables are asked for.
 constexpr std::size_t kAhead = 16;
-
-// Asks for the records that reading types[i] a few steps on will want, each step the records
-// reached from the one asked for at the step before, which is at hand by then: the type record
-// (and the class record beside it), the class's list of method records and the bytes of the
-// type's qualified name, the method records and the first one's parameter types.
-inline void PrefetchRecords(std::span<const PTypeInfo> types, std::size_t i) noexcept {
-  const auto at = [&types, i](std::size_t ahead) {
-    return i + ahead < types.size() ? types[i + ahead] : nullptr;
-  };
-  if (const PTypeInfo type = at(kAhead)) PrefetchAddress(type);
-  if (const PTypeInfo type = at(kAhead / 2)) {
-    if (type->ClassType != nullptr) PrefetchAddress(&type->ClassType->Methods);
-    PrefetchAddress(type->QualifiedName.data());
-  }
-  if (const PTypeInfo type = at(kAhead / 4); type != nullptr && type->ClassType != nullptr) {
-    const std::span<const TMethodRecord> methods = type->ClassType->Methods;
-    if (!methods.empty()) {
-      PrefetchAddress(methods.data());
-      PrefetchAddress(&methods.front().ResultType);
-      PrefetchAddress(methods.front().ParamTypes);
-    }
-  }
-}
 
 // The table of a class that answers to no name at all.
 constinit const detail::TMemberSlot kNoSlots[1] = {detail::kEmptySlot};
@@ -403,7 +379,6 @@ TRttiPool::TRttiPool(std::span<const TModuleInfo* const> modules, std::size_t ex
     if (module == nullptr) continue;
     const std::span<const PTypeInfo> types = module->Types;
     for (std::size_t i = 0; i < types.size(); ++i) {
-      PrefetchRecords(types, i);
       if (i + kAhead < types.size()) seen.Prefetch(types[i + kAhead]);
       if (types[i] != nullptr) reach(types[i]);
       while (!pending.empty()) {
