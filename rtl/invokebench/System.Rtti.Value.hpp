@@ -2,6 +2,7 @@
 // arguments and results travel through a reflective call.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -83,10 +84,15 @@ inline void AddRefManaged(std::uint64_t word) noexcept {
         ->Refs.fetch_add(1, std::memory_order_relaxed);
   }
 }
+// The alignment that a record held in a block may ask for: the widest of the scalar types, which
+// operator new gives on every target. Not std::max_align_t's: on 32-bit Windows the C library's
+// headers and the compiler's own define it with 8 and 16 bytes, so that two sources of one program
+// could see different offsets of one record in its block.
+inline constexpr std::size_t kRecordAlign =
+    std::max({alignof(std::uint64_t), alignof(double), alignof(long double), alignof(void*)});
 // A record's value held in a block: the block's header, then the record, at kRecordOffset.
 inline constexpr std::size_t kRecordOffset =
-    (sizeof(TManagedBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-    alignof(std::max_align_t);
+    (sizeof(TManagedBlock) + kRecordAlign - 1) / kRecordAlign * kRecordAlign;
 inline const void* RecordIn(const TManagedBlock* block) noexcept {
   return reinterpret_cast<const std::byte*>(block) + kRecordOffset;
 }
@@ -441,7 +447,7 @@ void DestroyRecordBlock(TManagedBlock* block) noexcept {
 }
 template <class R>
 TManagedBlock* CopyRecordToBlock(const void* from) {
-  static_assert(alignof(R) <= alignof(std::max_align_t), "an over-aligned record is not boxed");
+  static_assert(alignof(R) <= kRecordAlign, "an over-aligned record is not boxed");
   void* const memory = ::operator new(kRecordOffset + sizeof(R));
   auto* const block = ::new (memory) TManagedBlock{{1}, &DestroyRecordBlock<R>};
   try {
