@@ -151,18 +151,29 @@ void BM_Scale_FindTypeMiss(benchmark::State& state) { FindTypes(state, false); }
 BENCHMARK(BM_Scale_FindType)->Arg(10)->Arg(1000)->Arg(kLargest);
 BENCHMARK(BM_Scale_FindTypeMiss)->Arg(10)->Arg(1000)->Arg(kLargest);
 
-// GetMethod of `name` on `type`, which must answer with a method of `owner` (nullptr: none).
-void GetMethods(benchmark::State& state, const TRttiType& type, const std::string& name,
+// GetMethod (TMember TRttiMethod), GetField or GetProperty of `name` on `type`, which must answer
+// with a member of `owner` (nullptr: none). The answer is checked once, then every lookup in the
+// loop against it: a value only kept for after the loop may never be stored at all, whatever
+// DoNotOptimize does to it.
+template <class TMember>
+void GetMembers(benchmark::State& state, const TRttiType& type, const std::string& name,
                 const TRttiType* owner) {
-  // the answer is checked once, then every lookup in the loop against it: a value only kept for
-  // after the loop may never be stored at all, whatever DoNotOptimize does to it
-  const TRttiMethod* const expected = type.GetMethod(name).Get();
+  const auto lookUp = [&type, &name]() -> const TMember* {
+    if constexpr (std::is_same_v<TMember, TRttiMethod>) {
+      return type.GetMethod(name).Get();
+    } else if constexpr (std::is_same_v<TMember, TRttiField>) {
+      return type.GetField(name).Get();
+    } else {
+      return type.GetProperty(name).Get();
+    }
+  };
+  const TMember* const expected = lookUp();
   std::size_t wrong = 0;
   const std::size_t allocationsBefore = TestSupport::AllocationCount();
   for (auto _ : state) {
-    const TRttiMethod* method = type.GetMethod(name).Get();
-    benchmark::DoNotOptimize(method);
-    wrong += method != expected ? 1U : 0U;
+    const TMember* member = lookUp();
+    benchmark::DoNotOptimize(member);
+    wrong += member != expected ? 1U : 0U;
   }
   const std::size_t allocations = TestSupport::AllocationCount() - allocationsBefore;
   if (wrong != 0 || (expected == nullptr) != (owner == nullptr) ||
@@ -170,7 +181,11 @@ void GetMethods(benchmark::State& state, const TRttiType& type, const std::strin
     state.SkipWithError("the lookup answered wrongly");
   state.counters["allocs"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-  state.counters["probes"] = static_cast<double>(TRttiPool::MemberProbes(type, name));
+  state.counters["probes"] = static_cast<double>(TRttiPool::MemberProbes<TMember>(type, name));
+}
+void GetMethods(benchmark::State& state, const TRttiType& type, const std::string& name,
+                const TRttiType* owner) {
+  GetMembers<TRttiMethod>(state, type, name, owner);
 }
 
 const TRttiType& ShapeType(const std::string& name) {
@@ -225,35 +240,6 @@ const TRttiType& DataType(const std::string& name) {
   const TRttiType* type = Data().Find(std::string(GenScale::kUnit) + "." + name);
   if (type == nullptr) std::abort();
   return *type;
-}
-
-// GetField (TMember TRttiField) or GetProperty of `name` on `type`, which must answer with a
-// member of `owner` (nullptr: none).
-template <class TMember>
-void GetMembers(benchmark::State& state, const TRttiType& type, const std::string& name,
-                const TRttiType* owner) {
-  const auto lookUp = [&type, &name]() -> const TMember* {
-    if constexpr (std::is_same_v<TMember, TRttiField>) {
-      return type.GetField(name).Get();
-    } else {
-      return type.GetProperty(name).Get();
-    }
-  };
-  const TMember* const expected = lookUp();
-  std::size_t wrong = 0;
-  const std::size_t allocationsBefore = TestSupport::AllocationCount();
-  for (auto _ : state) {
-    const TMember* member = lookUp();
-    benchmark::DoNotOptimize(member);
-    wrong += member != expected ? 1U : 0U;
-  }
-  const std::size_t allocations = TestSupport::AllocationCount() - allocationsBefore;
-  if (wrong != 0 || (expected == nullptr) != (owner == nullptr) ||
-      (expected != nullptr && expected->Parent() != owner))
-    state.SkipWithError("the lookup answered wrongly");
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-  state.counters["probes"] = static_cast<double>(TRttiPool::MemberProbes<TMember>(type, name));
 }
 
 // The last of `count` members of a class of them, and the root-most class's from a chain's leaf.
